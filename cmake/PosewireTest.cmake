@@ -1,0 +1,36 @@
+# posewire_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [THREADS] [TIMEOUT s])
+#
+# One GoogleTest program, registered as one CTest test. The test command runs every test in the
+# AddressSanitizer+UndefinedBehaviorSanitizer tree and those marked THREADS (label "threads") again in
+# the ThreadSanitizer tree.
+set(POSEWIRE_LSAN_SUPPRESSIONS "${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+
+function(posewire_test_environment out)
+  set(env
+    "ASAN_OPTIONS=new_delete_type_mismatch=0:alloc_dealloc_mismatch=0:detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${POSEWIRE_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  set(${out} ${env} PARENT_SCOPE)
+endfunction()
+
+function(posewire_add_test name)
+  cmake_parse_arguments(T "THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  posewire_test_environment(env)
+  set(labels ${T_LABELS})
+  if(T_THREADS)
+    list(APPEND labels threads)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${env};${T_ENVIRONMENT}"
+    TIMEOUT ${T_TIMEOUT})
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()

@@ -1,0 +1,80 @@
+// The few Windows kernel services the tracker and the viewer are written against, with their Windows
+// names and semantics, implemented on POSIX threads and dlopen.
+//
+// Handles are opaque; every call validates its handle, so a null, closed or made-up handle makes the
+// call fail (WAIT_FAILED or FALSE) instead of crashing. Waits, events and thread ends meet on one
+// process-wide condition variable: cheap enough for the handful of objects a process here uses.
+#pragma once
+
+#include <pthread.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void* HANDLE;
+typedef void* HMODULE;
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef void* LPVOID;
+typedef const char* LPCSTR;
+typedef const wchar_t* LPCWSTR;
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
+typedef int (*FARPROC)(void);
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+#define INFINITE ((DWORD)0xFFFFFFFFu)
+#define WAIT_OBJECT_0 ((DWORD)0x00000000u)
+#define WAIT_TIMEOUT ((DWORD)0x00000102u)
+#define WAIT_FAILED ((DWORD)0xFFFFFFFFu)
+#define MAXIMUM_WAIT_OBJECTS 64
+
+// Starts `start(parameter)` on a new thread. The handle becomes signalled when the thread ends.
+// Security attributes, stack size and flags are accepted and ignored (default stack, runs at once).
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, DWORD* threadId);
+
+// An unnamed event. A manual-reset event stays signalled, releasing every waiter, until reset; an
+// auto-reset event releases one waiter and resets itself. Named events are not supported (null result).
+HANDLE CreateEventA(void* security, BOOL manualReset, BOOL initialState, LPCSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// Results: WAIT_OBJECT_0 + i for the (first) signalled object i, WAIT_TIMEOUT, or WAIT_FAILED for a
+// bad handle or count. Timeouts are in milliseconds; INFINITE waits for ever.
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
+
+void Sleep(DWORD milliseconds);
+
+// Closes a thread or event handle. Closing the handle of a thread that has ended also reclaims the
+// thread; a thread still running goes on and cleans up after itself.
+BOOL CloseHandle(HANDLE object);
+
+// A recursive lock, as on Windows: the owning thread may enter it again and must leave it as often.
+typedef struct CRITICAL_SECTION {
+  pthread_mutex_t mutex;
+} CRITICAL_SECTION;
+
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+void EnterCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section);
+void DeleteCriticalSection(CRITICAL_SECTION* section);
+
+// Run-time loading. The wide file name is converted to UTF-8 and searched as dlopen searches; a name
+// without a slash is never looked for in the current directory unless the search path says so.
+HMODULE LoadLibraryW(LPCWSTR fileName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+BOOL FreeLibrary(HMODULE module);
+
+#ifdef __cplusplus
+}
+#endif
