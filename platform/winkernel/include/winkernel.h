@@ -22,7 +22,7 @@ typedef void* LPVOID;
 typedef const char* LPCSTR;
 typedef const wchar_t* LPCWSTR;
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
-typedef int (*FARPROC)(void);
+typedef void (*FARPROC)(void);  // cast to the real signature before calling
 
 #ifndef TRUE
 #define TRUE 1
