@@ -4,21 +4,32 @@ using namespace winkernel;
 
 extern "C" HANDLE CreateEventA(void* /*security*/, BOOL manualReset, BOOL initialState, LPCSTR name) {
   if (name != nullptr) return nullptr;  // named (shared) events are not supported
-  auto event = std::make_shared<KernelObject>(KernelObject::Kind::Event);
+  auto* event = new KernelObject(KernelObject::Kind::Event);
   event->manualReset = manualReset != FALSE;
   event->signalled = initialState != FALSE;
-  return RegisterObject(std::move(event));
+  LockState();
+  HANDLE handle = RegisterObjectLocked(event);
+  if (handle == nullptr) ReleaseObjectLocked(event);
+  UnlockState();
+  return handle;
 }
 
 namespace {
 
 BOOL SetSignalled(HANDLE handle, bool signalled) {
-  std::lock_guard<std::mutex> lock(StateMutex());
-  std::shared_ptr<KernelObject> object = FindObjectLocked(handle);
-  if (!object || object->kind != KernelObject::Kind::Event) return FALSE;
-  object->signalled = signalled;
-  if (signalled) StateChanged().notify_all();
-  return TRUE;
+  LockState();
+  KernelObject* object = AcquireObjectLocked(handle);
+  BOOL ok = FALSE;
+  if (object != nullptr) {
+    if (object->kind == KernelObject::Kind::Event) {
+      object->signalled = signalled;
+      if (signalled) BroadcastStateChange();
+      ok = TRUE;
+    }
+    ReleaseObjectLocked(object);
+  }
+  UnlockState();
+  return ok;
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Kernel objects behind handles, shared by the event, thread and wait functions.
 //
 // All objects' states are guarded by one process-wide mutex, and every change of a signalled state
-// wakes all waiters through one condition variable. Handles are numbers that index a table of live
-// objects, so a stale or made-up handle is simply not found.
+// wakes all waiters through one condition variable. Handles index a fixed table of live objects and
+// carry a generation count, so a stale or made-up handle is simply not found.
+//
+// The mutex, the condition variable and the table are plain static data that need no destruction:
+// the layer leaves nothing behind when the library holding it is unloaded, and a thread that outlives
+// static teardown at process exit still finds them intact.
 #pragma once
 
 #include <pthread.h>
-
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 #include "winkernel.h"
 
@@ -21,26 +21,32 @@ struct KernelObject {
   virtual ~KernelObject() = default;
 
   const Kind kind;
-  bool signalled = false;    // guarded by StateMutex()
+  // All below guarded by the state lock.
+  int references = 1;        // the handle table's, plus one per waiter and per running thread
+  bool signalled = false;
   bool manualReset = true;   // events only; a thread's end stays signalled
 };
 
 struct ThreadObject : KernelObject {
   ThreadObject() : KernelObject(Kind::Thread) {}
   pthread_t thread{};
-  bool handleClosed = false;  // guarded by StateMutex(): the thread detaches itself when it ends
+  bool handleClosed = false;  // the thread detaches itself when it ends
 };
 
-std::mutex& StateMutex();
-std::condition_variable& StateChanged();
+// The state lock and the condition variable every signal is broadcast on (CLOCK_MONOTONIC waits).
+void LockState();
+void UnlockState();
+void BroadcastStateChange();
+// Waits for a state change until the monotonic deadline (null: no deadline); false on time-out.
+bool WaitStateChange(const struct timespec* deadline);
 
-// Enters an object into the handle table and returns its new handle.
-HANDLE RegisterObject(std::shared_ptr<KernelObject> object);
-
-// The object behind a handle, or null. Call with StateMutex() held.
-std::shared_ptr<KernelObject> FindObjectLocked(HANDLE handle);
-
-// Removes a handle from the table and returns its object, or null. Call with StateMutex() held.
-std::shared_ptr<KernelObject> RemoveObjectLocked(HANDLE handle);
+// Enters an object into the handle table and returns its handle, or null when the table is full.
+HANDLE RegisterObjectLocked(KernelObject* object);
+// The object behind a handle with one more reference, or null. Call with the state lock held.
+KernelObject* AcquireObjectLocked(HANDLE handle);
+// Removes a handle from the table and returns its object (still holding the table's reference).
+KernelObject* RemoveObjectLocked(HANDLE handle);
+// Drops one reference; the last one deletes the object. Call with the state lock held.
+void ReleaseObjectLocked(KernelObject* object);
 
 }  // namespace winkernel

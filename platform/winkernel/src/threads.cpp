@@ -1,5 +1,7 @@
 #include <pthread.h>
 
+#include <cstdint>
+
 #include "kernel_objects.h"
 
 using namespace winkernel;
@@ -9,20 +11,21 @@ namespace {
 struct ThreadStart {
   LPTHREAD_START_ROUTINE routine;
   LPVOID parameter;
-  std::shared_ptr<ThreadObject> self;
+  ThreadObject* self;  // holds a reference for the thread's lifetime
 };
 
 void* RunThread(void* argument) {
-  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
-  start->routine(start->parameter);
-  std::shared_ptr<ThreadObject> self = std::move(start->self);
-  start.reset();
-  std::lock_guard<std::mutex> lock(StateMutex());
-  self->signalled = true;
+  ThreadStart start = *static_cast<ThreadStart*>(argument);
+  delete static_cast<ThreadStart*>(argument);
+  start.routine(start.parameter);
+  LockState();
+  start.self->signalled = true;
   // Whoever comes second reclaims the thread: CloseHandle joins an ended thread, and a thread whose
   // handle is already closed detaches itself.
-  if (self->handleClosed) pthread_detach(pthread_self());
-  StateChanged().notify_all();
+  if (start.self->handleClosed) pthread_detach(pthread_self());
+  BroadcastStateChange();
+  ReleaseObjectLocked(start.self);
+  UnlockState();
   return nullptr;
 }
 
@@ -31,18 +34,20 @@ void* RunThread(void* argument) {
 extern "C" HANDLE CreateThread(void* /*security*/, size_t /*stackSize*/, LPTHREAD_START_ROUTINE routine,
                                LPVOID parameter, DWORD /*flags*/, DWORD* threadId) {
   if (routine == nullptr) return nullptr;
-  auto self = std::make_shared<ThreadObject>();
+  auto* self = new ThreadObject;
+  self->references = 2;  // the handle table's and the thread's own
   auto* start = new ThreadStart{routine, parameter, self};
+  LockState();
   // The handle exists before the thread runs, so the thread's end always finds its object.
-  HANDLE handle = RegisterObject(self);
-  {
-    std::lock_guard<std::mutex> lock(StateMutex());
-    if (pthread_create(&self->thread, nullptr, RunThread, start) != 0) {
-      delete start;
-      RemoveObjectLocked(handle);
-      return nullptr;
-    }
+  HANDLE handle = RegisterObjectLocked(self);
+  if (handle == nullptr || pthread_create(&self->thread, nullptr, RunThread, start) != 0) {
+    if (handle != nullptr) RemoveObjectLocked(handle);
+    delete start;
+    delete self;
+    handle = nullptr;
   }
-  if (threadId != nullptr) *threadId = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(handle));
+  UnlockState();
+  if (handle != nullptr && threadId != nullptr)
+    *threadId = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(handle));
   return handle;
 }

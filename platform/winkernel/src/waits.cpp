@@ -1,6 +1,4 @@
-#include <chrono>
-#include <thread>
-#include <vector>
+#include <time.h>
 
 #include "kernel_objects.h"
 
@@ -9,16 +7,16 @@ using namespace winkernel;
 namespace {
 
 // Index of the object that satisfies the wait, -1 if none yet; consumes auto-reset signals.
-// Call with StateMutex() held.
-int TakeSignalled(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll) {
+// Call with the state lock held.
+int TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll) {
   if (waitAll) {
-    for (const auto& o : objects)
-      if (!o->signalled) return -1;
-    for (const auto& o : objects)
-      if (o->kind == KernelObject::Kind::Event && !o->manualReset) o->signalled = false;
+    for (DWORD i = 0; i < count; ++i)
+      if (!objects[i]->signalled) return -1;
+    for (DWORD i = 0; i < count; ++i)
+      if (objects[i]->kind == KernelObject::Kind::Event && !objects[i]->manualReset) objects[i]->signalled = false;
     return 0;
   }
-  for (size_t i = 0; i < objects.size(); ++i) {
+  for (DWORD i = 0; i < count; ++i) {
     KernelObject& o = *objects[i];
     if (!o.signalled) continue;
     if (o.kind == KernelObject::Kind::Event && !o.manualReset) o.signalled = false;
@@ -27,32 +25,51 @@ int TakeSignalled(const std::vector<std::shared_ptr<KernelObject>>& objects, boo
   return -1;
 }
 
+struct timespec DeadlineAfter(DWORD milliseconds) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  t.tv_sec += milliseconds / 1000;
+  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+  if (t.tv_nsec >= 1000000000L) {
+    t.tv_sec += 1;
+    t.tv_nsec -= 1000000000L;
+  }
+  return t;
+}
+
 }  // namespace
 
 extern "C" DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                                         DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) return WAIT_FAILED;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const struct timespec deadline = DeadlineAfter(milliseconds == INFINITE ? 0 : milliseconds);
 
-  std::unique_lock<std::mutex> lock(StateMutex());
-  // Holding the objects keeps them alive even if another thread closes their handles meanwhile.
-  std::vector<std::shared_ptr<KernelObject>> objects;
-  objects.reserve(count);
-  for (DWORD i = 0; i < count; ++i) {
-    std::shared_ptr<KernelObject> object = FindObjectLocked(handles[i]);
-    if (!object) return WAIT_FAILED;
-    objects.push_back(std::move(object));
+  // The references taken here keep the objects alive even if their handles are closed meanwhile.
+  KernelObject* objects[MAXIMUM_WAIT_OBJECTS];
+  DWORD result = WAIT_FAILED;
+  DWORD held = 0;
+  LockState();
+  for (; held < count; ++held) {
+    objects[held] = AcquireObjectLocked(handles[held]);
+    if (objects[held] == nullptr) break;
   }
-  for (;;) {
-    int index = TakeSignalled(objects, waitAll != FALSE);
-    if (index >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(index);
-    if (milliseconds == INFINITE) {
-      StateChanged().wait(lock);
-    } else if (StateChanged().wait_until(lock, deadline) == std::cv_status::timeout) {
-      index = TakeSignalled(objects, waitAll != FALSE);
-      return index >= 0 ? WAIT_OBJECT_0 + static_cast<DWORD>(index) : WAIT_TIMEOUT;
+  if (held == count) {
+    for (;;) {
+      int index = TakeSignalled(objects, count, waitAll != FALSE);
+      if (index >= 0) {
+        result = WAIT_OBJECT_0 + static_cast<DWORD>(index);
+        break;
+      }
+      if (!WaitStateChange(milliseconds == INFINITE ? nullptr : &deadline)) {
+        index = TakeSignalled(objects, count, waitAll != FALSE);
+        result = index >= 0 ? WAIT_OBJECT_0 + static_cast<DWORD>(index) : WAIT_TIMEOUT;
+        break;
+      }
     }
   }
+  for (DWORD i = 0; i < held; ++i) ReleaseObjectLocked(objects[i]);
+  UnlockState();
+  return result;
 }
 
 extern "C" DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
@@ -60,5 +77,7 @@ extern "C" DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 }
 
 extern "C" void Sleep(DWORD milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  const struct timespec deadline = DeadlineAfter(milliseconds);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+  }
 }
