@@ -1,0 +1,65 @@
+// Subscribers of one kind of node event. Several subscribers may register (OpenNI registers its
+// own on every node). Events are raised on a copy of the list taken under the list's own lock, so
+// handlers may call back into the node, and even unregister, without deadlock.
+#pragma once
+
+#include <XnModuleInterface.h>
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace simsensor {
+
+template <typename Handlers>
+class CallbackList {
+ public:
+  XnStatus add(const Handlers& handlers, void* cookie, XnCallbackHandle& handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uintptr_t id = ++lastId_;
+    entries_.push_back({id, handlers, cookie});
+    handle = reinterpret_cast<XnCallbackHandle>(id);
+    return XN_STATUS_OK;
+  }
+
+  void remove(XnCallbackHandle handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->id == id) {
+        entries_.erase(it);
+        return;
+      }
+  }
+
+  // Calls f(handlers, cookie) for every subscriber; the caller must hold none of the node's locks.
+  template <typename F>
+  void raise(F&& f) const {
+    std::vector<Entry> copy;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      copy = entries_;
+    }
+    for (const Entry& e : copy) f(e.handlers, e.cookie);
+  }
+
+ private:
+  struct Entry {
+    uintptr_t id;
+    Handlers handlers;
+    void* cookie;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+  uintptr_t lastId_ = 0;
+};
+
+// A plain "something changed" subscription (new data, generation running, ...).
+using StateCallbacks = CallbackList<XnModuleStateChangedHandler>;
+
+inline void raiseState(const StateCallbacks& list) {
+  list.raise([](XnModuleStateChangedHandler h, void* cookie) { if (h) h(cookie); });
+}
+
+}  // namespace simsensor

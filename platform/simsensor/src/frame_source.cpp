@@ -1,0 +1,148 @@
+#include "frame_source.h"
+
+#include <XnStatusCodes.h>
+
+#include <chrono>
+#include <vector>
+
+namespace simsensor {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+FrameSource::FrameSource(std::shared_ptr<const Scene> scene) : scene_(std::move(scene)) {}
+
+FrameSource::~FrameSource() {
+  std::thread clock;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    generating_ = 0;
+    ++stopEpoch_;
+    clock = std::move(clock_);
+  }
+  wake_.notify_all();
+  if (clock.joinable()) clock.join();
+}
+
+FrameSource::Slot FrameSource::slotOf(uint64_t seq) const {
+  const size_t n = scene_->frames.size();
+  if (seq < n) return {static_cast<size_t>(seq), false};
+  if (scene_->loop) return {static_cast<size_t>(seq % n), false};
+  return {n - 1, true};
+}
+
+void FrameSource::startGenerating() {
+  std::thread old;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generating_++ > 0 || scene_->lockstep) return;
+    old = std::move(clock_);
+  }
+  if (old.joinable()) old.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (generating_ > 0 && !clock_.joinable()) clock_ = std::thread(&FrameSource::clockLoop, this);
+}
+
+void FrameSource::stopGenerating() {
+  std::thread clock;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generating_ == 0 || --generating_ > 0) return;
+    ++stopEpoch_;
+    clock = std::move(clock_);
+  }
+  wake_.notify_all();
+  if (clock.joinable()) clock.join();
+}
+
+bool FrameSource::waitStopped(std::unique_lock<std::mutex>& lock, uint64_t ms) {
+  const uint64_t epoch = stopEpoch_;
+  return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopEpoch_ != epoch; });
+}
+
+void FrameSource::clockLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const uint64_t epoch = stopEpoch_;
+  const auto period = std::chrono::nanoseconds(1000000000ull / scene_->rate);
+  auto deadline = Clock::now();
+  while (stopEpoch_ == epoch) {
+    Slot slot = slotOf(published_);
+    const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].stallMs;
+    if (stall > 0) {
+      // A stalled sensor delivers nothing for `stall` ms, then goes on at its rate.
+      if (waitStopped(lock, stall)) break;
+      deadline = Clock::now();
+    }
+    ++published_;
+    lock.unlock();
+    {
+      std::lock_guard<std::mutex> l(listenersMutex_);
+      for (auto& [id, listener] : listeners_) listener();
+    }
+    lock.lock();
+    deadline += period;
+    wake_.wait_until(lock, deadline, [&] { return stopEpoch_ != epoch; });
+  }
+}
+
+bool FrameSource::hasNewData(uint64_t seenAttempts) const {
+  if (scene_->lockstep) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return attempts_ > seenAttempts || published_ > nextSeq_;
+}
+
+FrameSource::Taken FrameSource::current() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return taken_;
+}
+
+FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
+  std::lock_guard<std::mutex> serial(updateMutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (attempts_ > seenAttempts) {
+    seenAttempts = attempts_;
+    return taken_;
+  }
+  uint64_t seq;
+  if (scene_->lockstep) {
+    seq = nextSeq_;
+    Slot slot = slotOf(seq);
+    const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].stallMs;
+    if (stall > 0) waitStopped(lock, stall);
+  } else {
+    if (published_ <= nextSeq_) {
+      Taken nothing = taken_;
+      nothing.status = XN_STATUS_OK;
+      return nothing;  // nothing new since the last take-in
+    }
+    seq = published_ - 1;  // a slow reader misses frames and gets the newest
+  }
+  Slot slot = slotOf(seq);
+  ++attempts_;
+  seenAttempts = attempts_;
+  nextSeq_ = seq + 1;
+  const SceneFrame& frame = scene_->frames[slot.index];
+  if (!slot.repeat && frame.failUpdate) {
+    taken_.status = XN_STATUS_DEVICE_NOT_CONNECTED;
+    return taken_;
+  }
+  taken_.status = XN_STATUS_OK;
+  ++taken_.takes;
+  taken_.frame = &frame;
+  taken_.timestampUs = seq * 1000000ull / nominalFps();
+  return taken_;
+}
+
+int FrameSource::addListener(Listener listener) {
+  std::lock_guard<std::mutex> lock(listenersMutex_);
+  listeners_[++lastListener_] = std::move(listener);
+  return lastListener_;
+}
+
+void FrameSource::removeListener(int id) {
+  std::lock_guard<std::mutex> lock(listenersMutex_);
+  listeners_.erase(id);
+}
+
+}  // namespace simsensor

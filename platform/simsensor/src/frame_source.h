@@ -1,0 +1,84 @@
+// The sensor's frame clock, shared by the depth node and the user node of one context.
+//
+// Threads: the reading thread calls update() from the nodes' UpdateData; in rate mode a clock
+// thread publishes a new frame every 1/N s and calls the new-data listeners. mutex_ guards every
+// field below it; update() runs one at a time (updateMutex_), and sleeps through a stall holding
+// only that one, so the nodes' other calls go on meanwhile.
+#pragma once
+
+#include "scene.h"
+
+#include <XnStatus.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace simsensor {
+
+class FrameSource {
+ public:
+  struct Taken {
+    XnStatus status = 0;       // of the attempt that produced this state
+    uint64_t takes = 0;        // frames taken in so far; 0 = none yet
+    const SceneFrame* frame = nullptr;  // the frame last taken in
+    uint64_t timestampUs = 0;
+  };
+
+  explicit FrameSource(std::shared_ptr<const Scene> scene);
+  ~FrameSource();
+  FrameSource(const FrameSource&) = delete;
+  FrameSource& operator=(const FrameSource&) = delete;
+
+  const Scene& scene() const { return *scene_; }
+  uint32_t nominalFps() const { return scene_->lockstep ? 30 : scene_->rate; }
+
+  // Each generating node holds the clock running; the last one out stops and joins it.
+  void startGenerating();
+  void stopGenerating();
+
+  // Whether an update would take in something new for a node that has seen `seenAttempts`.
+  bool hasNewData(uint64_t seenAttempts) const;
+
+  // One update of one node. The first node updated in a round takes in a frame; a node that is
+  // behind (another node already made this round's attempt) only catches up to the same result.
+  Taken update(uint64_t& seenAttempts);
+  Taken current() const;
+
+  // Called from the clock thread whenever a frame is published.
+  using Listener = std::function<void()>;
+  int addListener(Listener listener);
+  void removeListener(int id);
+
+ private:
+  struct Slot {
+    size_t index;
+    bool repeat;  // the last frame held after the end of a scene that does not loop
+  };
+  Slot slotOf(uint64_t seq) const;
+  void clockLoop();
+  bool waitStopped(std::unique_lock<std::mutex>& lock, uint64_t ms);
+
+  const std::shared_ptr<const Scene> scene_;
+  std::mutex updateMutex_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  int generating_ = 0;
+  uint64_t stopEpoch_ = 0;     // bumped at every stop: ends stalls and the clock
+  uint64_t published_ = 0;     // rate mode: frames the clock has delivered (seq published_ - 1 is newest)
+  uint64_t nextSeq_ = 0;       // the sequence number the next take-in would start from
+  uint64_t attempts_ = 0;
+  Taken taken_;
+  std::thread clock_;
+
+  std::mutex listenersMutex_;
+  std::map<int, Listener> listeners_;
+  int lastListener_ = 0;
+};
+
+}  // namespace simsensor

@@ -1,0 +1,171 @@
+// The simulated user tracker: an OpenNI user generator with the skeleton capability, and the
+// pose-detection capability when the scene says calibration needs a pose.
+//
+// Threads: OpenNI calls come from the application's threads; events are raised from UpdateData on
+// the thread that updates, with mutex_ released, because handlers call straight back in
+// (RequestCalibration, StartTracking). mutex_ guards the per-user state and the current frame.
+#pragma once
+
+#include "callback_list.h"
+#include "frame_source.h"
+#include "render.h"
+
+#include <XnModuleCppInterface.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace simsensor {
+
+class DepthNode;
+
+class UserNode : public virtual xn::ModuleUserGenerator,
+                 public virtual xn::ModuleSkeletonInterface,
+                 public virtual xn::ModulePoseDetectionInteface {
+ public:
+  // `depth` is the depth node this tracker reads from (it shares its frame clock), or null.
+  UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth);
+  ~UserNode() override;
+
+  // ProductionNode
+  XnBool IsCapabilitySupported(const XnChar* name) override;
+
+  // Generator
+  XnStatus StartGenerating() override;
+  XnBool IsGenerating() override;
+  void StopGenerating() override;
+  XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override;
+  XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override;
+  XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
+  XnStatus UpdateData() override;
+  XnUInt32 GetDataSize() override;
+  XnUInt64 GetTimestamp() override;
+  XnUInt32 GetFrameID() override;
+
+  // UserGenerator
+  XnUInt16 GetNumberOfUsers() override;
+  XnStatus GetUsers(XnUserID* users, XnUInt16& count) override;
+  XnStatus GetCoM(XnUserID user, XnPoint3D& com) override;
+  XnStatus GetUserPixels(XnUserID user, XnSceneMetaData* scene) override;
+  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterUserCallbacks(XnCallbackHandle cb) override;
+  xn::ModuleSkeletonInterface* GetSkeletonInterface() override { return this; }
+  xn::ModulePoseDetectionInteface* GetPoseDetectionInteface() override;
+  XnStatus RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromUserExit(XnCallbackHandle cb) override;
+  XnStatus RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromUserReEnter(XnCallbackHandle cb) override;
+
+  // Skeleton
+  XnBool IsJointAvailable(XnSkeletonJoint joint) override;
+  XnBool IsProfileAvailable(XnSkeletonProfile profile) override;
+  XnStatus SetSkeletonProfile(XnSkeletonProfile profile) override;
+  XnStatus SetJointActive(XnSkeletonJoint joint, XnBool state) override;
+  XnBool IsJointActive(XnSkeletonJoint joint) override;
+  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromJointConfigurationChange(XnCallbackHandle cb) override;
+  XnStatus EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) override;
+  XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointTransformation& out) override;
+  XnStatus GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointPosition& out) override;
+  XnStatus GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointOrientation& out) override;
+  XnBool IsTracking(XnUserID user) override;
+  XnBool IsCalibrated(XnUserID user) override;
+  XnBool IsCalibrating(XnUserID user) override;
+  XnStatus RequestCalibration(XnUserID user, XnBool force) override;
+  XnStatus AbortCalibration(XnUserID user) override;
+  XnStatus SaveCalibrationDataToFile(XnUserID user, const XnChar* file) override;
+  XnStatus LoadCalibrationDataFromFile(XnUserID user, const XnChar* file) override;
+  XnStatus SaveCalibrationData(XnUserID user, XnUInt32 slot) override;
+  XnStatus LoadCalibrationData(XnUserID user, XnUInt32 slot) override;
+  XnStatus ClearCalibrationData(XnUInt32 slot) override;
+  XnBool IsCalibrationData(XnUInt32 slot) override;
+  XnStatus StartTracking(XnUserID user) override;
+  XnStatus StopTracking(XnUserID user) override;
+  XnStatus Reset(XnUserID user) override;
+  XnBool NeedPoseForCalibration() override;
+  XnStatus GetCalibrationPose(XnChar* pose) override;
+  XnStatus SetSmoothing(XnFloat factor) override;
+  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterCalibrationCallbacks(XnCallbackHandle cb) override;
+  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromCalibrationInProgress(XnCallbackHandle cb) override;
+  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromCalibrationComplete(XnCallbackHandle cb) override;
+  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromCalibrationStart(XnCallbackHandle cb) override;
+
+  // PoseDetection
+  XnUInt32 GetNumberOfPoses() override;
+  XnStatus GetAvailablePoses(XnChar** poses, XnUInt32& count) override;
+  XnStatus GetAllAvailablePoses(XnChar** poses, XnUInt32 nameLength, XnUInt32& count) override;
+  XnStatus StartPoseDetection(const XnChar* pose, XnUserID user) override;
+  XnStatus StopPoseDetection(XnUserID user) override;
+  XnStatus StopSinglePoseDetection(XnUserID user, const XnChar* pose) override;
+  XnStatus RegisterToPoseDetectionCallbacks(XnModulePoseDetectionCallback start, XnModulePoseDetectionCallback end, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromPoseDetectionCallbacks(XnCallbackHandle cb) override;
+  XnStatus RegisterToPoseDetectionInProgress(XnModulePoseDetectionInProgressCallback h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromPoseDetectionInProgress(XnCallbackHandle cb) override;
+  XnStatus RegisterToPoseDetected(XnModulePoseDetectionCallback h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToOutOfPose(XnModulePoseDetectionCallback h, void* cookie, XnCallbackHandle& cb) override;
+  void UnregisterFromPoseDetected(XnCallbackHandle cb) override;
+  void UnregisterFromOutOfPose(XnCallbackHandle cb) override;
+
+ private:
+  struct UserState {
+    bool calibrated = false;
+    bool tracked = false;
+    uint64_t calibrationDue = 0;  // take-in count at which a requested calibration finishes; 0 = none
+    size_t calibrations = 0;      // finished calibrations, for the scene's outcome list
+  };
+  struct UserHandlers {
+    XnModuleUserHandler added, lost;
+  };
+  struct CalibrationHandlers {
+    XnModuleCalibrationStart start;
+    XnModuleCalibrationEnd end;
+  };
+  struct PoseHandlers {
+    XnModulePoseDetectionCallback start, end;
+  };
+
+  const SceneUser* findUser(XnUserID user) const;  // in the current frame; needs mutex_
+  XnStatus readJoint(XnUserID user, XnSkeletonJoint joint, Position& out);
+  void finishCalibration(XnUserID user);
+
+  const std::shared_ptr<FrameSource> source_;
+  const Scene& scene_;
+  DepthNode* const depth_;
+  int listener_ = 0;
+
+  mutable std::mutex mutex_;
+  bool generating_ = false;
+  uint64_t seenAttempts_ = 0;
+  uint64_t takes_ = 0;
+  uint64_t timestampUs_ = 0;
+  const SceneFrame* frame_ = nullptr;
+  std::map<XnUserID, UserState> users_;
+  std::vector<XnUserID> calibrationOrder_;  // pending calibrations, in request order
+  uint32_t activeJoints_;                   // bit n: joint n is active in the profile
+  uint64_t labelsTake_ = ~0ull;
+  std::vector<uint16_t> labels_, labelsOne_, scratchDepth_;
+  Renderer renderer_;
+  XnOutputMetaData sceneOutput_{};
+  XnMapMetaData sceneMap_{};
+
+  StateCallbacks newData_, generationRunning_, jointConfiguration_;
+  CallbackList<UserHandlers> userCallbacks_;
+  CallbackList<XnModuleUserHandler> userExit_, userReEnter_;
+  CallbackList<CalibrationHandlers> calibrationPair_;
+  CallbackList<XnModuleCalibrationStart> calibrationStart_;
+  CallbackList<XnModuleCalibrationComplete> calibrationComplete_;
+  CallbackList<XnModuleCalibrationInProgress> calibrationProgress_;
+  CallbackList<PoseHandlers> posePair_;
+  CallbackList<XnModulePoseDetectionCallback> poseDetected_, outOfPose_;
+  CallbackList<XnModulePoseDetectionInProgressCallback> poseProgress_;
+};
+
+}  // namespace simsensor
