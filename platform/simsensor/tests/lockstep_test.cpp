@@ -1,0 +1,276 @@
+// The module through Debian's libOpenNI, in lockstep: events, calibration retries, tracked flags,
+// user order, joint values and statuses against small scene files.
+#include "openni_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace simsensor_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Ids = std::vector<XnUserID>;
+
+uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+TEST(Lockstep, EventsCalibrationRetriesTrackingAndUserOrder) {
+  const std::string scene = writeScene("events",
+      "scene 1\nrate lockstep\ncalibration-frames 2\ncalibration 1 fail ok\n"
+      "frame\n" + userLine(1) +                   // 0
+      "frame\n" + userLine(1) + userLine(2) +     // 1
+      "frame\n" + userLine(2) + userLine(1) +     // 2
+      "frame\n" + userLine(2) + userLine(1) +     // 3
+      "frame\n" + userLine(1) + userLine(2) +     // 4
+      "frame\n" + userLine(1) +                   // 5
+      "frame\n" + userLine(1));                   // 6
+  Tracker t(scene);
+  ASSERT_EQ(t.createStatus(), XN_STATUS_OK);
+  xn::SkeletonCapability skeleton = t.userGenerator.GetSkeletonCap();
+  EXPECT_FALSE(skeleton.NeedPoseForCalibration());
+  EXPECT_FALSE(t.userGenerator.IsCapabilitySupported(XN_CAPABILITY_POSE_DETECTION));
+  EXPECT_TRUE(t.userGenerator.IsCapabilitySupported(XN_CAPABILITY_SKELETON));
+  EXPECT_EQ(t.userGenerator.GetNumberOfUsers(), 0);
+
+  struct Step {
+    Strings events;
+    Ids users;
+    bool tracked1, tracked2;
+  } steps[] = {
+      {{"0: new 1"}, {1}, false, false},
+      {{"1: new 2"}, {1, 2}, false, false},
+      // Requested while taking in frame 0: frame 0 + 2. The failure asks again: frame 2 + 2.
+      {{"2: calibration start 1", "2: calibration 1 failed"}, {2, 1}, false, false},
+      {{"3: calibration start 2", "3: calibration 2 ok"}, {2, 1}, false, true},
+      {{"4: calibration start 1", "4: calibration 1 ok"}, {1, 2}, true, true},
+      {{"5: lost 2"}, {1}, true, false},
+      {{}, {1}, true, false},
+      {{}, {1}, true, false},  // past the end: the last frame again
+      {{}, {1}, true, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE("update " + std::to_string(t.updates));
+    ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_EQ(t.takeLog(), s.events);
+    EXPECT_EQ(t.users(), s.users);
+    EXPECT_EQ(static_cast<bool>(skeleton.IsTracking(1)), s.tracked1);
+    EXPECT_EQ(static_cast<bool>(skeleton.IsTracking(2)), s.tracked2);
+  }
+}
+
+TEST(Lockstep, LoopStartsAgainAndUsersComeBack) {
+  const std::string scene = writeScene("loop",
+      "scene 1\nrate lockstep\nloop on\n"
+      "frame\n" + userLine(1) + "frame\n" + userLine(1) + userLine(2) + "frame\n" + userLine(1));
+  Tracker t(scene);
+  ASSERT_TRUE(t.ok());
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "1: new 2", "1: calibration start 1", "1: calibration 1 ok",
+                                 "2: lost 2", "4: new 2", "5: lost 2"}));
+}
+
+TEST(Lockstep, JointsAreTheScenesFloatsWithFullConfidenceAndNoRotation) {
+  // Joints 1, 3 and 24 only; joint 3 carries decimals that no float holds exactly.
+  std::string user = "user 7";
+  for (int j = 1; j <= 24; ++j)
+    user += j == 3 ? " 0.1 -123.456 2250.0001" : " " + std::to_string(j) + " " + std::to_string(-j) + " 2000";
+  const std::string scene = writeScene("joints",
+      "scene 1\nrate lockstep\njoints 1 3 24\nframe\n" + user + "\nframe\n" + user + "\n");
+  Tracker t(scene);
+  ASSERT_TRUE(t.ok());
+  xn::SkeletonCapability skeleton = t.userGenerator.GetSkeletonCap();
+
+  XnSkeletonJointTransformation untouched;
+  std::memset(&untouched, 0xAB, sizeof untouched);
+  auto read = [&](XnUserID user, int joint, XnSkeletonJointTransformation& out) {
+    out = untouched;
+    return skeleton.GetSkeletonJoint(user, static_cast<XnSkeletonJoint>(joint), out);
+  };
+  XnSkeletonJointTransformation j;
+
+  ASSERT_EQ(t.update(), XN_STATUS_OK);  // user 7 appears, not tracked yet
+  EXPECT_NE(read(7, 1, j), XN_STATUS_OK);
+  EXPECT_EQ(std::memcmp(&j, &untouched, sizeof j), 0);
+
+  ASSERT_EQ(t.update(), XN_STATUS_OK);  // calibrated and tracked
+  ASSERT_TRUE(skeleton.IsTracking(7));
+  for (int joint = 1; joint <= 24; ++joint) {
+    SCOPED_TRACE("joint " + std::to_string(joint));
+    const XnStatus status = read(7, joint, j);
+    if (joint != 1 && joint != 3 && joint != 24) {
+      EXPECT_NE(status, XN_STATUS_OK);
+      EXPECT_EQ(std::memcmp(&j, &untouched, sizeof j), 0);
+      continue;
+    }
+    ASSERT_EQ(status, XN_STATUS_OK);
+    EXPECT_EQ(bits(j.position.fConfidence), bits(1.0f));
+    EXPECT_EQ(bits(j.orientation.fConfidence), bits(1.0f));
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(j.orientation.orientation.elements, identity, sizeof identity), 0);
+    if (joint == 3) {
+      EXPECT_EQ(bits(j.position.position.X), 0x3dcccccdu);  // 0.1f
+      EXPECT_EQ(bits(j.position.position.Y), 0xc2f6e979u);  // -123.456f
+      EXPECT_EQ(bits(j.position.position.Z), 0x450ca000u);  // 2250.0001 -> 2250.0f
+    } else {
+      EXPECT_EQ(j.position.position.X, static_cast<float>(joint));
+      EXPECT_EQ(j.position.position.Y, static_cast<float>(-joint));
+      EXPECT_EQ(j.position.position.Z, 2000.0f);
+    }
+  }
+  // Out of range and unknown users fail the same way.
+  for (int joint : {0, 25}) {
+    EXPECT_NE(read(7, joint, j), XN_STATUS_OK);
+    EXPECT_EQ(std::memcmp(&j, &untouched, sizeof j), 0);
+  }
+  EXPECT_NE(read(8, 1, j), XN_STATUS_OK);
+  EXPECT_EQ(std::memcmp(&j, &untouched, sizeof j), 0);
+}
+
+TEST(Lockstep, UserFetchNeverWritesPastTheArrayAndCanFail) {
+  const std::string scene = writeScene("users",
+      "scene 1\nrate lockstep\n"
+      "frame\n" + userLine(5) + userLine(3) + userLine(9) +
+      "frame\nfail users\n" + userLine(5) + userLine(3) + userLine(9) +
+      "frame\n" + userLine(9));
+  Tracker t(scene);
+  ASSERT_TRUE(t.ok());
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  XnUserID ids[6];
+  auto fetch = [&](XnUInt16 size, XnUInt16& count) {
+    std::fill(std::begin(ids), std::end(ids), 0xDEADu);
+    count = size;
+    return t.userGenerator.GetUsers(ids, count);
+  };
+  XnUInt16 n;
+  EXPECT_EQ(fetch(2, n), XN_STATUS_OK);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(Ids(ids, ids + 3), (Ids{5, 3, 0xDEAD}));
+  EXPECT_EQ(fetch(6, n), XN_STATUS_OK);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(Ids(ids, ids + 4), (Ids{5, 3, 9, 0xDEAD}));
+  EXPECT_EQ(fetch(0, n), XN_STATUS_OK);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(ids[0], 0xDEADu);
+
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.userGenerator.GetNumberOfUsers(), 3);  // the count still says 3
+  EXPECT_NE(fetch(6, n), XN_STATUS_OK);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(ids[0], 0xDEADu);
+
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.users(), Ids{9});
+}
+
+TEST(Lockstep, FailedUpdateTakesInNothingAndAStallDelaysOneUpdate) {
+  const std::string scene = writeScene("fail",
+      "scene 1\nrate lockstep\n"
+      "frame\n" + userLine(1) +
+      "frame\nfail update\n" + userLine(2) +
+      "frame\n" + userLine(3) +
+      "frame\nstall 300\n" + userLine(4) +
+      "frame\n" + userLine(5));
+  Tracker t(scene);
+  ASSERT_TRUE(t.ok());
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  t.takeLog();
+  EXPECT_NE(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.users(), Ids{1});
+  EXPECT_EQ(t.takeLog(), Strings{});  // no events, not even the calibration due now
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.users(), Ids{3});
+  EXPECT_EQ(t.takeLog(), (Strings{"2: lost 1", "2: new 3"}));
+
+  using Clock = std::chrono::steady_clock;
+  const auto before = Clock::now();
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  const auto stalled = Clock::now() - before;
+  EXPECT_EQ(t.users(), Ids{4});
+  EXPECT_GE(stalled, std::chrono::milliseconds(290));
+  EXPECT_LT(stalled, std::chrono::milliseconds(1900));
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.users(), Ids{5});
+}
+
+TEST(Lockstep, PoseNeededOffersPoseDetectionAndDetectsEveryNewUser) {
+  const std::string scene = writeScene("pose",
+      "scene 1\nrate lockstep\npose-needed on\nframe\n" + userLine(1) + "frame\n" + userLine(1) + userLine(2));
+  Tracker t(scene);
+  ASSERT_TRUE(t.ok());
+  EXPECT_TRUE(t.userGenerator.GetSkeletonCap().NeedPoseForCalibration());
+  EXPECT_TRUE(t.userGenerator.IsCapabilitySupported(XN_CAPABILITY_POSE_DETECTION));
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "0: pose Psi 1", "1: new 2", "1: pose Psi 2",
+                                 "1: calibration start 1", "1: calibration 1 ok"}));
+}
+
+// The default scene draws people: the depth map the user generator reads shows user 1 at its
+// torso, about 2.2 m away, and the label map names it there.
+TEST(DefaultScene, DrawsTheNearPersonInDepthAndLabels) {
+  Tracker t("");
+  ASSERT_TRUE(t.ok());
+  xn::DepthGenerator depth;
+  ASSERT_EQ(t.context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  ASSERT_EQ(t.users(), Ids{1});
+  XnPoint3D com;
+  ASSERT_EQ(t.userGenerator.GetCoM(1, com), XN_STATUS_OK);
+  EXPECT_NEAR(com.Z, 2200, 100);
+  XnPoint3D pixel;
+  depth.ConvertRealWorldToProjective(1, &com, &pixel);
+  xn::DepthMetaData dmd;
+  depth.GetMetaData(dmd);
+  ASSERT_EQ(dmd.XRes(), 640u);
+  const XnDepthPixel d = dmd(static_cast<XnUInt32>(pixel.X), static_cast<XnUInt32>(pixel.Y));
+  EXPECT_GT(d, 1900);
+  EXPECT_LT(d, com.Z);
+  xn::SceneMetaData labels;
+  ASSERT_EQ(t.userGenerator.GetUserPixels(0, labels), XN_STATUS_OK);
+  ASSERT_EQ(labels.XRes(), 640u);
+  EXPECT_EQ(labels(static_cast<XnUInt32>(pixel.X), static_cast<XnUInt32>(pixel.Y)), 1);
+  EXPECT_EQ(labels(5, 5), 0);
+}
+
+TEST(BadScene, FailsCreationWithFileLineAndProblem) {
+  const std::string scene = writeScene("bad", "scene 1\nrate lockstep\nframe\nuser 1 1 2 3\n");
+  testing::internal::CaptureStderr();
+  {
+    Tracker t(scene);
+    EXPECT_NE(t.createStatus(), XN_STATUS_OK);
+    EXPECT_FALSE(t.userGenerator.IsValid());
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(scene + ":4: user 1 has 3 coordinates; expected 72"), std::string::npos) << err;
+
+  testing::internal::CaptureStderr();
+  {
+    Tracker t(scene + ".missing");
+    EXPECT_NE(t.createStatus(), XN_STATUS_OK);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(".missing: cannot open"), std::string::npos);
+}
+
+TEST(Lifecycle, SeveralRunsAndRestartsInOneProcess) {
+  const std::string scene = writeScene("cycles", "scene 1\nrate lockstep\nframe\n" + userLine(1) + "frame\n");
+  for (int run = 0; run < 3; ++run) {
+    Tracker t(scene);
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_EQ(t.users(), Ids{1});
+    t.context.StopGeneratingAll();
+    t.context.StartGeneratingAll();
+    ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_EQ(t.users(), Ids{});
+    EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "1: lost 1"}));
+  }
+}
+
+}  // namespace
+}  // namespace simsensor_test
