@@ -1,5 +1,8 @@
-# posewire_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [THREADS] [TIMEOUT s])
+# posewire_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [THREADS] [XVFB]
+#                   [TIMEOUT s])
 #
+# XVFB runs the program under its own virtual X server (xvfb-run -a), for tests that open windows;
+# such tests are labelled "gui" and run one at a time (xvfb-run -a picks display numbers racily).
 # One GoogleTest program, registered as one CTest test. The test command runs every test in the
 # AddressSanitizer+UndefinedBehaviorSanitizer tree and those marked THREADS (label "threads") again in
 # the ThreadSanitizer tree.
@@ -15,10 +18,16 @@ function(posewire_test_environment out)
 endfunction()
 
 function(posewire_add_test name)
-  cmake_parse_arguments(T "THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "THREADS;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    list(APPEND T_LABELS gui)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   posewire_test_environment(env)
   set(labels ${T_LABELS})
   if(T_THREADS)
