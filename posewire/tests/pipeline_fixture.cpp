@@ -1,0 +1,144 @@
+#include "pipeline_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "joint_history.h"
+
+namespace pipeline {
+
+// Written from the joint names, independently of the library's own table.
+const int kSlotJoint[SKELETON_JOINT_COUNT] = {
+    XN_SKEL_WAIST,      XN_SKEL_TORSO,       XN_SKEL_NECK,        XN_SKEL_HEAD,
+    XN_SKEL_RIGHT_SHOULDER, XN_SKEL_RIGHT_ELBOW, XN_SKEL_RIGHT_WRIST, XN_SKEL_RIGHT_HAND,
+    XN_SKEL_LEFT_SHOULDER,  XN_SKEL_LEFT_ELBOW,  XN_SKEL_LEFT_WRIST,  XN_SKEL_LEFT_HAND,
+    XN_SKEL_RIGHT_HIP,  XN_SKEL_RIGHT_KNEE,  XN_SKEL_RIGHT_ANKLE, XN_SKEL_RIGHT_FOOT,
+    XN_SKEL_LEFT_HIP,   XN_SKEL_LEFT_KNEE,   XN_SKEL_LEFT_ANKLE,  XN_SKEL_LEFT_FOOT};
+
+Body StandingBody(float x, float z, float height) {
+  Body body;
+  for (int j = 0; j < 24; ++j) {
+    // Every joint distinct, and no coordinate within 0.1 m of zero (for x >= 0).
+    const float n = static_cast<float>(j + 1);
+    body[j] = Point{x + 100.0f + 41.0f * n, height * (1500.0f - 53.0f * n), z + 11.0f * n};
+  }
+  body[XN_SKEL_WAIST - 1] = Point{x, height * 1000.0f, z};
+  return body;
+}
+
+SceneBuilder& SceneBuilder::Header(const std::string& line) {
+  header_.push_back(line);
+  return *this;
+}
+
+SceneBuilder& SceneBuilder::Frame() {
+  frames_.push_back({});
+  return *this;
+}
+
+SceneBuilder& SceneBuilder::User(int id, const Body& body) {
+  std::ostringstream line;
+  line.precision(9);
+  line << "user " << id;
+  for (const Point& p : body) line << ' ' << p.x << ' ' << p.y << ' ' << p.z;
+  frames_.back().push_back(line.str());
+  return *this;
+}
+
+SceneBuilder& SceneBuilder::FrameLine(const std::string& line) {
+  frames_.back().push_back(line);
+  return *this;
+}
+
+SceneBuilder& SceneBuilder::Repeat(int n) {
+  for (int i = 0; i < n; ++i) frames_.push_back(frames_.back());
+  return *this;
+}
+
+std::string SceneBuilder::Text() const {
+  std::string text = "scene 1\nrate lockstep\n";
+  for (const auto& h : header_) text += h + "\n";
+  for (const auto& f : frames_) {
+    text += "frame\n";
+    for (const auto& line : f) text += line + "\n";
+  }
+  return text;
+}
+
+void PipelineTest::SetUp() {
+  g_jointHistory = JointHistory{};
+  setenv("OPEN_NI_INSTALL_PATH", POSEWIRE_OPENNI_ROOT, 1);
+  tracker_ = std::make_unique<CKinect>();
+}
+
+void PipelineTest::TearDown() {
+  if (tracker_) tracker_->UnInit();
+  tracker_.reset();
+  unsetenv("SIMSENSOR_SCENE");
+  if (!scenePath_.empty()) std::remove(scenePath_.c_str());
+}
+
+void PipelineTest::UseScene(const std::string& text) {
+  char path[] = "/tmp/posewire-scene-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  scenePath_ = path;
+  std::ofstream(scenePath_) << text;
+  setenv("SIMSENSOR_SCENE", scenePath_.c_str(), 1);
+}
+
+void PipelineTest::UseEmptyRegistry() { setenv("OPEN_NI_INSTALL_PATH", POSEWIRE_OPENNI_EMPTY_ROOT, 1); }
+
+bool PipelineTest::Copy(Frame& out) { return tracker_->CopySkeletonData(out.data()) == 0; }
+
+bool PipelineTest::WaitForFrame(const std::function<bool(const Frame&)>& match, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Frame frame;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Copy(frame) && match(frame)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+float SettledValue(float v) {
+  float sum = 0.0f;
+  for (int i = 0; i < 3; ++i) sum = static_cast<float>(static_cast<double>(sum) + v);
+  return static_cast<float>(static_cast<double>(sum) - (static_cast<double>(v) + v));
+}
+
+SkeletonJoint Metric(const Point& p) {
+  const double unit = 0.001f;
+  return SkeletonJoint{static_cast<float>(-(p.x * unit)), static_cast<float>(p.y * unit),
+                       static_cast<float>(p.z * unit), 1.0f};
+}
+
+Frame SettledFrame(const Body& body) {
+  Frame f;
+  for (int s = 0; s < SKELETON_JOINT_COUNT; ++s) {
+    SkeletonJoint m = Metric(body[kSlotJoint[s] - 1]);
+    f[s] = SkeletonJoint{SettledValue(m.x), SettledValue(m.y), SettledValue(m.z), 1.0f};
+  }
+  return f;
+}
+
+bool SameBits(const SkeletonJoint& a, const SkeletonJoint& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameBits(const Frame& a, const Frame& b) { return std::memcmp(a.data(), b.data(), sizeof(Frame)) == 0; }
+
+std::string Describe(const Frame& f) {
+  std::ostringstream out;
+  out.precision(9);
+  for (int s = 0; s < SKELETON_JOINT_COUNT; ++s)
+    out << "\n  " << s << ": " << f[s].x << ' ' << f[s].y << ' ' << f[s].z << ' ' << f[s].w;
+  return out.str();
+}
+
+}  // namespace pipeline
