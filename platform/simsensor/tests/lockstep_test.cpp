@@ -225,17 +225,22 @@ TEST(DefaultScene, DrawsTheNearPersonInDepthAndLabels) {
   EXPECT_NEAR(com.Z, 2200, 100);
   XnPoint3D pixel;
   depth.ConvertRealWorldToProjective(1, &com, &pixel);
-  xn::DepthMetaData dmd;
-  depth.GetMetaData(dmd);
-  ASSERT_EQ(dmd.XRes(), 640u);
-  const XnDepthPixel d = dmd(static_cast<XnUInt32>(pixel.X), static_cast<XnUInt32>(pixel.Y));
+  // OpenNI's C++ meta-data wrappers trip UndefinedBehaviorSanitizer (misaligned references inside
+  // the header), so the maps are read through the plain calls.
+  XnMapOutputMode mode;
+  ASSERT_EQ(depth.GetMapOutputMode(mode), XN_STATUS_OK);
+  ASSERT_EQ(mode.nXRes, 640u);
+  ASSERT_EQ(mode.nYRes, 480u);
+  const size_t at = static_cast<size_t>(pixel.Y) * 640 + static_cast<size_t>(pixel.X);
+  const XnDepthPixel d = depth.GetDepthMap()[at];
   EXPECT_GT(d, 1900);
   EXPECT_LT(d, com.Z);
-  xn::SceneMetaData labels;
-  ASSERT_EQ(t.userGenerator.GetUserPixels(0, labels), XN_STATUS_OK);
-  ASSERT_EQ(labels.XRes(), 640u);
-  EXPECT_EQ(labels(static_cast<XnUInt32>(pixel.X), static_cast<XnUInt32>(pixel.Y)), 1);
-  EXPECT_EQ(labels(5, 5), 0);
+  XnSceneMetaData* labels = xnAllocateSceneMetaData();
+  ASSERT_EQ(xnGetUserPixels(t.userGenerator.GetHandle(), 0, labels), XN_STATUS_OK);
+  EXPECT_EQ(labels->pMap->Res.X, 640u);
+  EXPECT_EQ(labels->pData[at], 1);
+  EXPECT_EQ(labels->pData[5 * 640 + 5], 0);
+  xnFreeSceneMetaData(labels);
 }
 
 TEST(BadScene, FailsCreationWithFileLineAndProblem) {
