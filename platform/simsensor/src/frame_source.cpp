@@ -19,6 +19,7 @@ FrameSource::~FrameSource() {
     std::lock_guard<std::mutex> lock(mutex_);
     generating_ = 0;
     ++stopEpoch_;
+    ++interruptEpoch_;
     clock = std::move(clock_);
   }
   wake_.notify_all();
@@ -48,9 +49,12 @@ void FrameSource::stopGenerating() {
   std::thread clock;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (generating_ == 0 || --generating_ > 0) return;
-    ++stopEpoch_;
-    clock = std::move(clock_);
+    if (generating_ == 0) return;
+    ++interruptEpoch_;  // any node that stops ends a stalled update
+    if (--generating_ == 0) {
+      ++stopEpoch_;
+      clock = std::move(clock_);
+    }
   }
   wake_.notify_all();
   if (clock.joinable()) clock.join();
@@ -109,7 +113,10 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
     seq = nextSeq_;
     Slot slot = slotOf(seq);
     const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].stallMs;
-    if (stall > 0) waitStopped(lock, stall);
+    if (stall > 0) {
+      const uint64_t epoch = interruptEpoch_;
+      wake_.wait_for(lock, std::chrono::milliseconds(stall), [&] { return interruptEpoch_ != epoch; });
+    }
   } else {
     if (published_ <= nextSeq_) {
       Taken nothing = taken_;

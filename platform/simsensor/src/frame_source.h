@@ -69,7 +69,8 @@ class FrameSource {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   int generating_ = 0;
-  uint64_t stopEpoch_ = 0;     // bumped at every stop: ends stalls and the clock
+  uint64_t stopEpoch_ = 0;       // bumped when the last node stops: ends the clock
+  uint64_t interruptEpoch_ = 0;  // bumped whenever a node stops: ends a stalled update
   uint64_t published_ = 0;     // rate mode: frames the clock has delivered (seq published_ - 1 is newest)
   uint64_t nextSeq_ = 0;       // the sequence number the next take-in would start from
   uint64_t attempts_ = 0;

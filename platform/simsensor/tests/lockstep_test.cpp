@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 namespace simsensor_test {
 namespace {
@@ -198,6 +200,20 @@ TEST(Lockstep, FailedUpdateTakesInNothingAndAStallDelaysOneUpdate) {
   EXPECT_EQ(t.users(), Ids{5});
 }
 
+// A long stall must not keep a stopping program waiting.
+TEST(Lockstep, StoppingGenerationEndsAStall) {
+  const std::string scene = writeScene("longstall", "scene 1\nrate lockstep\nframe\nstall 30000\n" + userLine(1));
+  Tracker t(scene);
+  ASSERT_TRUE(t.ok());
+  using Clock = std::chrono::steady_clock;
+  const auto before = Clock::now();
+  std::thread updater([&] { t.update(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.userGenerator.StopGenerating();
+  updater.join();
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+}
+
 TEST(Lockstep, PoseNeededOffersPoseDetectionAndDetectsEveryNewUser) {
   const std::string scene = writeScene("pose",
       "scene 1\nrate lockstep\npose-needed on\nframe\n" + userLine(1) + "frame\n" + userLine(1) + userLine(2));
@@ -260,6 +276,26 @@ TEST(BadScene, FailsCreationWithFileLineAndProblem) {
     EXPECT_NE(t.createStatus(), XN_STATUS_OK);
   }
   EXPECT_NE(testing::internal::GetCapturedStderr().find(".missing: cannot open"), std::string::npos);
+}
+
+// Without SIMSENSOR_SCENE the module reads simsensor.scene from the configDir of its registry entry.
+TEST(ConfigDir, SceneComesFromTheRegistryEntrysFolder) {
+  const std::string root = ::testing::TempDir() + "simsensor_configdir";
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/var/lib/ni' '" + root + "/config'").c_str()), 0);
+  std::ofstream(root + "/var/lib/ni/modules.xml")
+      << "<Modules>\n    <Module path=\"" SIMSENSOR_MODULE_PATH "\" configDir=\"" << root << "/config\" />\n</Modules>\n";
+  std::ofstream(root + "/config/simsensor.scene") << "scene 1\nrate lockstep\nframe\n" << userLine(42);
+  const char* saved = std::getenv("OPEN_NI_INSTALL_PATH");
+  const std::string previous = saved ? saved : "";
+  setenv("OPEN_NI_INSTALL_PATH", root.c_str(), 1);
+  {
+    Tracker t("");
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_EQ(t.users(), Ids{42});
+  }
+  if (saved) setenv("OPEN_NI_INSTALL_PATH", previous.c_str(), 1);
+  else unsetenv("OPEN_NI_INSTALL_PATH");
 }
 
 TEST(Lifecycle, SeveralRunsAndRestartsInOneProcess) {
