@@ -57,9 +57,10 @@ const char* ResourceNameOf(int id) {
 void ReplaceString(UINT id, const wchar_t* text) { StringTable()[id] = text; }
 
 HICON LoadIconResource(UINT id) {
-  static std::map<UINT, IconResource*> icons;
-  auto found = icons.find(id);
-  if (found != icons.end()) return found->second;
+  // Never destroyed: icons hold wxWidgets objects that must not outlive wxWidgets' own shutdown.
+  static auto* icons = new std::map<UINT, IconResource*>;
+  auto found = icons->find(id);
+  if (found != icons->end()) return found->second;
   const char* name = ResourceNameOf(static_cast<int>(id));
   if (name == nullptr) return nullptr;
   EnsureResourcesLoaded();
@@ -78,7 +79,7 @@ HICON LoadIconResource(UINT id) {
     delete icon;
     return nullptr;
   }
-  icons[id] = icon;
+  (*icons)[id] = icon;
   return icon;
 }
 
