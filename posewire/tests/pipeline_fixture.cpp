@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,14 @@ Frame SettledFrame(const Body& body) {
 bool SameBits(const SkeletonJoint& a, const SkeletonJoint& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool SameBits(const Frame& a, const Frame& b) { return std::memcmp(a.data(), b.data(), sizeof(Frame)) == 0; }
+
+bool Near(const Frame& a, const Frame& b) {
+  for (int s = 0; s < SKELETON_JOINT_COUNT; ++s)
+    if (std::fabs(a[s].x - b[s].x) > 1e-4f || std::fabs(a[s].y - b[s].y) > 1e-4f ||
+        std::fabs(a[s].z - b[s].z) > 1e-4f || a[s].w != b[s].w)
+      return false;
+  return true;
+}
 
 std::string Describe(const Frame& f) {
   std::ostringstream out;

@@ -76,6 +76,8 @@ extern const int kSlotJoint[SKELETON_JOINT_COUNT];
 
 bool SameBits(const SkeletonJoint& a, const SkeletonJoint& b);
 bool SameBits(const Frame& a, const Frame& b);
+// Every coordinate within 0.1 mm.
+bool Near(const Frame& a, const Frame& b);
 std::string Describe(const Frame& f);
 
 }  // namespace pipeline

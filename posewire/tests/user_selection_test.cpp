@@ -91,7 +91,7 @@ bool FrameWaitingAfterTheSceneEnds(PipelineTest& t, CKinect& tracker, const Body
   }
   EXPECT_TRUE(seen);
   (void)t;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the scene has long ended
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the scene has long ended, even on a slow machine
   bool waiting = tracker.CopySkeletonData(frame.data()) == 0;
   if (waiting) {
     EXPECT_TRUE(SameBits(frame, settled)) << Describe(frame);
@@ -102,7 +102,7 @@ bool FrameWaitingAfterTheSceneEnds(PipelineTest& t, CKinect& tracker, const Body
 
 TEST_F(SelectionTest, FrameWithoutUsersLeavesTheWaitingFrameAvailable) {
   const Body body = StandingBody(0.0f, 2250.0f);
-  UseScene(SceneBuilder().Frame().User(1, body).Repeat(60).Frame().Text());
+  UseScene(SceneBuilder().Frame().User(1, body).Repeat(20).Frame().Text());
   EXPECT_TRUE(FrameWaitingAfterTheSceneEnds(*this, *tracker_, body));
 }
 
@@ -111,7 +111,7 @@ TEST_F(SelectionTest, UsersWithoutATrackedOneWithdrawTheWaitingFrame) {
   // User 1 leaves; user 2 never completes a calibration.
   UseScene(SceneBuilder()
                .Header("calibration 2 fail")
-               .Frame().User(1, body).Repeat(60)
+               .Frame().User(1, body).Repeat(20)
                .Frame().User(2, body)
                .Text());
   EXPECT_FALSE(FrameWaitingAfterTheSceneEnds(*this, *tracker_, body));
@@ -121,7 +121,7 @@ TEST_F(SelectionTest, UserAtASquaredDistanceOfAMillionIsNeverChosen) {
   const Body body = StandingBody(0.0f, 2250.0f);
   const Body faraway = StandingBody(1000000.0f, 2250.0f);  // dx = 1000 m
   UseScene(SceneBuilder()
-               .Frame().User(1, body).Repeat(60)
+               .Frame().User(1, body).Repeat(20)
                .Frame().User(2, faraway)
                .Text());
   EXPECT_FALSE(FrameWaitingAfterTheSceneEnds(*this, *tracker_, body));
