@@ -15,7 +15,7 @@ const XnMapOutputMode kModes[] = {{640, 480, 0}, {320, 240, 0}};
 }  // namespace
 
 DepthNode::DepthNode(std::shared_ptr<FrameSource> source) : source_(std::move(source)) {
-  renderer_.render(nullptr, width_, height_, depth_, labels_);
+  renderer_.render(nullptr, 0, width_, height_, depth_, labels_);
   listener_ = source_->addListener([this] { raiseState(newData_); });
 }
 
@@ -121,7 +121,7 @@ XnStatus DepthNode::UpdateData() {
   timestampUs_ = taken.timestampUs;
   if (taken.frame != frame_) {
     frame_ = taken.frame;
-    renderer_.render(frame_, width_, height_, depth_, labels_);
+    renderer_.render(frame_, source_->scene().jointMask, width_, height_, depth_, labels_);
   }
   return XN_STATUS_OK;
 }
@@ -163,7 +163,7 @@ XnStatus DepthNode::SetMapOutputMode(const XnMapOutputMode& mode) {
     if (width_ == mode.nXRes && height_ == mode.nYRes) return XN_STATUS_OK;
     width_ = mode.nXRes;
     height_ = mode.nYRes;
-    renderer_.render(frame_, width_, height_, depth_, labels_);
+    renderer_.render(frame_, source_->scene().jointMask, width_, height_, depth_, labels_);
   }
   raiseState(outputMode_);
   raiseState(fieldOfView_);

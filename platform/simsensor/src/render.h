@@ -18,7 +18,8 @@ constexpr uint16_t kMaxDepthMm = 10000;
 class Renderer {
  public:
   // Fills depth (mm, 0 = no reading) and labels (user id, 0 = background), width * height each.
-  void render(const SceneFrame* frame, uint32_t width, uint32_t height, std::vector<uint16_t>& depth,
+  // jointMask (bit n: joint n) names the joints whose positions mean something.
+  void render(const SceneFrame* frame, uint32_t jointMask, uint32_t width, uint32_t height, std::vector<uint16_t>& depth,
               std::vector<uint16_t>& labels);
 
  private:

@@ -228,7 +228,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (user != 0 && findUser(user) == nullptr) return XN_STATUS_NO_SUCH_USER;
   if (labelsTake_ != takes_ || labels_.size() != static_cast<size_t>(width) * height) {
-    renderer_.render(frame_, width, height, scratchDepth_, labels_);
+    renderer_.render(frame_, scene_.jointMask, width, height, scratchDepth_, labels_);
     labelsTake_ = takes_;
   }
   const std::vector<uint16_t>* out = &labels_;
