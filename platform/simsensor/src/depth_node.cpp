@@ -20,7 +20,8 @@ DepthNode::DepthNode(std::shared_ptr<FrameSource> source) : source_(std::move(so
 }
 
 DepthNode::~DepthNode() {
-  source_->removeListener(listener_);
+  // OpenNI does not always stop a node before destroying it. Stopping first means that, once the
+  // last node is gone, the clock thread has been joined and raises nothing more.
   bool wasGenerating;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -28,6 +29,7 @@ DepthNode::~DepthNode() {
     generating_ = false;
   }
   if (wasGenerating) source_->stopGenerating();
+  source_->removeListener(listener_);
 }
 
 void DepthNode::outputSize(uint32_t& width, uint32_t& height) const {

@@ -40,7 +40,8 @@ UserNode::UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth)
 }
 
 UserNode::~UserNode() {
-  source_->removeListener(listener_);
+  // OpenNI does not always stop a node before destroying it. Stopping first means that, once the
+  // last node is gone, the clock thread has been joined and raises nothing more.
   bool wasGenerating;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -48,6 +49,7 @@ UserNode::~UserNode() {
     generating_ = false;
   }
   if (wasGenerating) source_->stopGenerating();
+  source_->removeListener(listener_);
 }
 
 XnBool UserNode::IsCapabilitySupported(const XnChar* name) {
