@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "joint_history.h"
 #include "kinect.h"
@@ -77,6 +78,47 @@ TEST(Tracker, StopRightAfterStartAndManyCyclesStayWithinTheLimit) {
     ASSERT_LT(ms, 2500) << "cycle " << cycle;  // the worker must end on its own, not by the 3000 ms limit
     ASSERT_EQ(tracker.CopySkeletonData(out), 1) << "no sensor, no frame";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// How many more handles the kernel layer can hand out; fills `hoard` with them.
+size_t FillHandleTable(std::vector<HANDLE>& hoard) {
+  for (;;) {
+    HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (h == nullptr) return hoard.size();
+    hoard.push_back(h);
+  }
+}
+
+void Drain(std::vector<HANDLE>& hoard) {
+  for (HANDLE h : hoard) CloseHandle(h);
+  hoard.clear();
+}
+
+TEST(Tracker, StartThatCannotCreateItsEventOrThreadStaysStoppedAndLeaksNoHandle) {
+  std::vector<HANDLE> hoard;
+  const size_t capacity = FillHandleTable(hoard);
+  CKinect tracker;
+  EXPECT_EQ(tracker.Init(), 1);
+  EXPECT_EQ(tracker.UnInit(), 0);  // nothing to stop
+  Drain(hoard);
+
+  // Room for the event only: the thread cannot be created.
+  FillHandleTable(hoard);
+  CloseHandle(hoard.back());
+  hoard.pop_back();
+  EXPECT_EQ(tracker.Init(), 1);
+  EXPECT_EQ(tracker.UnInit(), 0);
+  Drain(hoard);
+
+  // With room again a start works as usual, and every handle came back.
+  EXPECT_EQ(tracker.Init(), 1);
+  EXPECT_EQ(tracker.UnInit(), 0);
+  EXPECT_EQ(FillHandleTable(hoard), capacity);
+  Drain(hoard);
 }
 
 }  // namespace
