@@ -139,16 +139,23 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) {
 
 void CWnd::PopupSystemMenu(int x, int y) {
   if (m_sysMenu == nullptr || m_wnd == nullptr) return;
+  // wxWidgets menu ids stop below 0x7FFF, system commands start at 0xF000: the popup numbers its
+  // items and the chosen number is turned back into the item's command.
+  constexpr int kFirstId = 1;
   wxMenu menu;
-  for (const CMenu::Item& item : m_sysMenu->Items()) {
-    if ((item.flags & MF_SEPARATOR) != 0) {
+  const std::vector<CMenu::Item> items = m_sysMenu->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if ((items[i].flags & MF_SEPARATOR) != 0) {
       menu.AppendSeparator();
       continue;
     }
-    wxMenuItem* added = menu.Append(static_cast<int>(item.id), wxString(item.text));
-    added->Enable((item.flags & MF_GRAYED) == 0);
+    wxMenuItem* added = menu.Append(kFirstId + static_cast<int>(i), wxString(items[i].text));
+    added->Enable((items[i].flags & MF_GRAYED) == 0);
   }
-  m_wnd->PopupMenu(&menu, x, y);
+  const int chosen = m_wnd->GetPopupMenuSelectionFromUser(menu, x, y) - kFirstId;
+  if (chosen >= 0 && static_cast<size_t>(chosen) < items.size()) {
+    SendMessage(WM_SYSCOMMAND, items[chosen].id);
+  }
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -211,9 +218,6 @@ void CWnd::AttachTopLevel(wxWindow* wnd) {
   });
   wnd->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
     SendMessage(WM_COMMAND, static_cast<WPARAM>(event.GetId()) & 0xFFFF);
-  });
-  wnd->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-    SendMessage(WM_SYSCOMMAND, static_cast<WPARAM>(event.GetId()));
   });
   wnd->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     SendMessage(WM_SYSCOMMAND, SC_CLOSE);

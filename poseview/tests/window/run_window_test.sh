@@ -5,7 +5,9 @@
 #      joint where the scene puts it; the OK button ends the program with status 0, and tracking was
 #      stopped (OpenNI generation ended) before the library was unloaded;
 #   2. without the library beside the program, the dialog opens all the same, the canvas keeps the
-#      control's own content, and the OK button ends the program with status 0.
+#      control's own content; a right-click brings up the system menu, whose About item (chosen by
+#      its mnemonic) opens the About box; its OK button closes it, and the main dialog's OK button
+#      ends the program with status 0.
 #
 # usage: run_window_test.sh POSEVIEW LIBDIR PROBE OPENNI_ROOT SCENE WORKDIR
 #        (re-runs itself under xvfb-run; LIBDIR holds libposewire.so)
@@ -89,7 +91,21 @@ start "$work/alone/bin/poseview"
 sleep 1
 shot alone
 python3 "$here/check_canvas.py" "$work/alone.ppm" --empty || fail "without the library the canvas was drawn on"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2)) click 3
+sleep 1
+xdotool key a
+# The About box: the program's other visible window (xdotool cannot match its Chinese title).
+other_window() { xdotool search --onlyvisible --classname '^poseview$' | grep -vx "$win" | head -1; }
+about=""
+for _ in $(seq 200); do about=$(other_window) && [ -n "$about" ] && break; sleep 0.1; done
+[ -n "$about" ] || fail "the system menu's About item did not open the About box"
+# The About box's OK button: centre (138, 48) of its 170 x 62 dialog units.
+eval "$(xdotool getwindowgeometry --shell "$about")"
+xdotool mousemove --window "$about" $((WIDTH * 138 / 170)) $((HEIGHT * 48 / 62)) click 1
+for _ in $(seq 100); do [ -n "$(other_window)" ] || break; sleep 0.1; done
+[ -z "$(other_window)" ] || fail "the About box did not close"
 click_ok
 finish "without the library"
-echo "without the library: dialog opens, canvas untouched, OK ends with status 0"
+echo "without the library: dialog opens, canvas untouched, About through the system menu, OK ends with status 0"
 echo "1 passed, 0 failed"
