@@ -2,7 +2,8 @@
 #                   [TIMEOUT s])
 #
 # XVFB runs the program under its own virtual X server (xvfb-run -a), for tests that open windows;
-# such tests are labelled "gui" and run one at a time (xvfb-run -a picks display numbers racily).
+# such tests are labelled "gui" and run one at a time (GTK start-up under the sanitizers is heavy, and
+# a window test is timing-sensitive on a loaded 2-core machine).
 # One GoogleTest program, registered as one CTest test. The test command runs every test in the
 # AddressSanitizer+UndefinedBehaviorSanitizer tree and those marked THREADS (label "threads") again in
 # the ThreadSanitizer tree.
