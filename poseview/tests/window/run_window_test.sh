@@ -91,20 +91,32 @@ start "$work/alone/bin/poseview"
 sleep 1
 shot alone
 python3 "$here/check_canvas.py" "$work/alone.ppm" --empty || fail "without the library the canvas was drawn on"
+# The About box, by its title (xdotool cannot match Chinese titles; xwininfo shows them).
+about_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname '^poseview$'); do
+    if xwininfo -id "$w" | grep -q '"关于 poseview"'; then echo "$w"; return 0; fi
+  done
+  return 1
+}
 eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2)) click 3
-sleep 1
-xdotool key a
-# The About box: the program's other visible window (xdotool cannot match its Chinese title).
-other_window() { xdotool search --onlyvisible --classname '^poseview$' | grep -vx "$win" | head -1; }
 about=""
-for _ in $(seq 200); do about=$(other_window) && [ -n "$about" ] && break; sleep 0.1; done
+# On a busy machine the menu may not be up yet when the key arrives: try a few times.
+for attempt in 1 2 3 4 5; do
+  xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2)) click 3
+  sleep $attempt
+  xdotool key a
+  for _ in $(seq 50); do about=$(about_window) && break; sleep 0.1; done
+  [ -n "$about" ] && break
+  xdotool key Escape
+done
 [ -n "$about" ] || fail "the system menu's About item did not open the About box"
+sleep 1
 # The About box's OK button: centre (138, 48) of its 170 x 62 dialog units.
 eval "$(xdotool getwindowgeometry --shell "$about")"
 xdotool mousemove --window "$about" $((WIDTH * 138 / 170)) $((HEIGHT * 48 / 62)) click 1
-for _ in $(seq 100); do [ -n "$(other_window)" ] || break; sleep 0.1; done
-[ -z "$(other_window)" ] || fail "the About box did not close"
+for _ in $(seq 100); do about_window >/dev/null || break; sleep 0.1; done
+! about_window >/dev/null || fail "the About box did not close"
 click_ok
 finish "without the library"
 echo "without the library: dialog opens, canvas untouched, About through the system menu, OK ends with status 0"
