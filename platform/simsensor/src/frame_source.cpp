@@ -2,7 +2,10 @@
 
 #include <XnStatusCodes.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 namespace simsensor {
@@ -11,7 +14,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }
 
-FrameSource::FrameSource(std::shared_ptr<const Scene> scene) : scene_(std::move(scene)) {}
+FrameSource::FrameSource(std::shared_ptr<const Scene> scene) : scene_(std::move(scene)) {
+  if (const char* path = std::getenv("SIMSENSOR_FRAME_LOG"); path != nullptr && *path != '\0')
+    frameLog_ = std::fopen(path, "a");
+}
 
 FrameSource::~FrameSource() {
   std::thread clock;
@@ -24,6 +30,21 @@ FrameSource::~FrameSource() {
   }
   wake_.notify_all();
   if (clock.joinable()) clock.join();
+  if (frameLog_ != nullptr) std::fclose(frameLog_);
+}
+
+uint64_t FrameSource::monotonicNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void FrameSource::logFrame(uint64_t seq, uint64_t ns) {
+  if (frameLog_ == nullptr) return;
+  std::lock_guard<std::mutex> lock(logMutex_);
+  std::fprintf(frameLog_, "%llu %zu %llu\n", static_cast<unsigned long long>(seq), slotOf(seq).index,
+               static_cast<unsigned long long>(ns));
+  std::fflush(frameLog_);
 }
 
 FrameSource::Slot FrameSource::slotOf(uint64_t seq) const {
@@ -79,11 +100,14 @@ void FrameSource::clockLoop() {
       deadline = Clock::now();
     }
     ++published_;
+    const uint64_t seq = published_ - 1;
+    const uint64_t publishedNs = frameLog_ != nullptr ? monotonicNs() : 0;
     lock.unlock();
     {
       std::lock_guard<std::mutex> l(listenersMutex_);
       for (auto& [id, listener] : listeners_) listener();
     }
+    logFrame(seq, publishedNs);  // written after the listeners, so that it does not delay them
     lock.lock();
     deadline += period;
     wake_.wait_until(lock, deadline, [&] { return stopEpoch_ != epoch; });
@@ -138,6 +162,7 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
   ++taken_.takes;
   taken_.frame = &frame;
   taken_.timestampUs = seq * 1000000ull / nominalFps();
+  if (scene_->lockstep && frameLog_ != nullptr) logFrame(seq, monotonicNs());
   return taken_;
 }
 

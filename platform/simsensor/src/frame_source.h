@@ -4,6 +4,11 @@
 // thread publishes a new frame every 1/N s and calls the new-data listeners. mutex_ guards every
 // field below it; update() runs one at a time (updateMutex_), and sleeps through a stall holding
 // only that one, so the nodes' other calls go on meanwhile.
+//
+// Frame log: when $SIMSENSOR_FRAME_LOG names a file, every frame that becomes available is appended
+// to it as one line "SEQ INDEX NS" (sequence number from 0, scene frame index, CLOCK_MONOTONIC in
+// ns): in rate mode when the clock publishes it, in lockstep when an update takes it in. Benchmarks
+// use it to measure how long a frame takes to reach a host.
 #pragma once
 
 #include "scene.h"
@@ -12,6 +17,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,10 +67,15 @@ class FrameSource {
   };
   Slot slotOf(uint64_t seq) const;
   void clockLoop();
+  static uint64_t monotonicNs();
+  void logFrame(uint64_t seq, uint64_t ns);
   bool waitStopped(std::unique_lock<std::mutex>& lock, uint64_t ms);
 
   const std::shared_ptr<const Scene> scene_;
   std::mutex updateMutex_;
+
+  std::mutex logMutex_;
+  std::FILE* frameLog_ = nullptr;  // $SIMSENSOR_FRAME_LOG, null when unset
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
