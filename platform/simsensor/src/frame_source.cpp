@@ -63,7 +63,9 @@ void FrameSource::startGenerating() {
   }
   if (old.joinable()) old.join();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (generating_ > 0 && !clock_.joinable()) clock_ = std::thread(&FrameSource::clockLoop, this);
+  // The clock runs until the epoch it was started in ends. Taken here, not by the thread itself: a
+  // stop that comes before the new thread first runs must still end it.
+  if (generating_ > 0 && !clock_.joinable()) clock_ = std::thread(&FrameSource::clockLoop, this, stopEpoch_);
 }
 
 void FrameSource::stopGenerating() {
@@ -86,9 +88,8 @@ bool FrameSource::waitStopped(std::unique_lock<std::mutex>& lock, uint64_t ms) {
   return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopEpoch_ != epoch; });
 }
 
-void FrameSource::clockLoop() {
+void FrameSource::clockLoop(uint64_t epoch) {
   std::unique_lock<std::mutex> lock(mutex_);
-  const uint64_t epoch = stopEpoch_;
   const auto period = std::chrono::nanoseconds(1000000000ull / scene_->rate);
   auto deadline = Clock::now();
   while (stopEpoch_ == epoch) {

@@ -66,7 +66,7 @@ class FrameSource {
     bool repeat;  // the last frame held after the end of a scene that does not loop
   };
   Slot slotOf(uint64_t seq) const;
-  void clockLoop();
+  void clockLoop(uint64_t epoch);
   static uint64_t monotonicNs();
   void logFrame(uint64_t seq, uint64_t ns);
   bool waitStopped(std::unique_lock<std::mutex>& lock, uint64_t ms);

@@ -33,16 +33,24 @@ constexpr long kStopLimitMs = 2500;
 
 TEST(Stress, CopiesDuringHundredsOfStartsAndStopsGetWholeFrames) {
   const std::vector<CodedUser> users = {{1, 0.0f, 2250.0f}};
-  pipeline::SceneBuilder scene;
-  scene.Header("loop on");
-  AddCodedFrames(scene, users, 0, 99);
-  char path[] = "/tmp/posewire-stress-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::ofstream(path) << scene.Text();
-  // Set before any thread runs: the worker reads them while creating its nodes.
-  setenv("SIMSENSOR_SCENE", path, 1);
+  // The first half of the runs in lockstep (frames as fast as the worker takes them), the second
+  // half on the sensor's own 60 fps clock (a clock thread that each stop must end, also when it
+  // comes right after the start).
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    pipeline::SceneBuilder scene;
+    scene.Header("loop on");
+    if (i == 1) scene.Header("rate 60");  // after the builder's "rate lockstep": wins
+    AddCodedFrames(scene, users, 0, 99);
+    char path[] = "/tmp/posewire-stress-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << scene.Text();
+    paths[i] = path;
+  }
+  // Set while no worker runs: the worker reads them while creating its nodes.
+  setenv("SIMSENSOR_SCENE", paths[0].c_str(), 1);
   setenv("OPEN_NI_INSTALL_PATH", POSEWIRE_OPENNI_ROOT, 1);
 
   std::atomic<bool> done{false};
@@ -77,6 +85,7 @@ TEST(Stress, CopiesDuringHundredsOfStartsAndStopsGetWholeFrames) {
   std::uniform_int_distribution<int> runMs(0, 40);
   long slowestStopMs = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
+    if (cycle == kCycles / 2) setenv("SIMSENSOR_SCENE", paths[1].c_str(), 1);
     const long deliveredBefore = delivered.load();
     ASSERT_EQ(pwKinectInit(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(runMs(random)));
@@ -95,7 +104,7 @@ TEST(Stress, CopiesDuringHundredsOfStartsAndStopsGetWholeFrames) {
   }
   done = true;
   for (auto& t : copiers) t.join();
-  std::remove(path);
+  for (const auto& p : paths) std::remove(p.c_str());
 
   std::printf("%d cycles: %ld frames delivered, slowest stop %ld ms\n", kCycles, delivered.load(),
               slowestStopMs);
