@@ -1,0 +1,172 @@
+"""posecat as a host: its three formats, every way it ends, and its reports of what is missing.
+
+Most cases run posecat against a stand-in libposewire.so that logs the calls it gets and delivers a
+new frame on every third copy call (frame n: joint s = (n + s/4, -s/8, 2 + s/16, 1)); one runs it
+against the real library and the simulated sensor. The environment comes from the test's
+registration: POSECAT, FAKE_COMPLETE_DIR, FAKE_INCOMPLETE_DIR, POSEWIRE_LIBRARY_DIR,
+OPEN_NI_INSTALL_PATH and SIMSENSOR_SCENE.
+"""
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import unittest
+
+POSECAT = os.environ["POSECAT"]
+SLOTS = ["waist", "torso", "neck", "head",
+         "right_shoulder", "right_elbow", "right_wrist", "right_hand",
+         "left_shoulder", "left_elbow", "left_wrist", "left_hand",
+         "right_hip", "right_knee", "right_ankle", "right_foot",
+         "left_hip", "left_knee", "left_ankle", "left_foot"]
+
+
+def fake_joint(frame, slot):
+    return [frame + slot / 4, -slot / 8, 2 + slot / 16, 1.0]
+
+
+class FakeLibrary(unittest.TestCase):
+    """posecat with the logging stand-in library."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.log = os.path.join(self.tmp, "calls.log")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def env(self, library_dir=None):
+        env = dict(os.environ)
+        env["LD_LIBRARY_PATH"] = library_dir or os.environ["FAKE_COMPLETE_DIR"]
+        env["FAKE_POSEWIRE_LOG"] = self.log
+        return env
+
+    def calls(self):
+        with open(self.log) as f:
+            return f.read().split("\n")[:-1]
+
+    def run_posecat(self, *args, library_dir=None, program=POSECAT):
+        return subprocess.run([program, *args], env=self.env(library_dir), capture_output=True,
+                              text=True, timeout=60)
+
+    def test_json_lines_hold_time_and_named_joints_in_slot_order(self):
+        result = self.run_posecat("--json", "--frames", "3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 3)
+        last_ms = 0.0
+        for n, line in enumerate(lines, start=1):
+            frame = json.loads(line)
+            self.assertEqual(list(frame), ["ms", "joints"])
+            self.assertGreaterEqual(frame["ms"], last_ms)
+            last_ms = frame["ms"]
+            self.assertEqual(list(frame["joints"]), SLOTS)
+            for s, name in enumerate(SLOTS):
+                self.assertEqual(frame["joints"][name], fake_joint(n, s), name)
+        self.assertEqual(self.calls(), ["load", "init", "uninit", "unload"])
+
+    def test_csv_has_a_header_and_one_row_per_frame(self):
+        result = self.run_posecat("--csv", "--frames", "2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        header, *rows = result.stdout.splitlines()
+        self.assertEqual(header.split(","),
+                         ["ms"] + [f"{name}_{c}" for name in SLOTS for c in "xyzw"])
+        self.assertEqual(len(rows), 2)
+        for n, row in enumerate(rows, start=1):
+            values = [float(v) for v in row.split(",")]
+            self.assertEqual(values[1:], [v for s in range(20) for v in fake_joint(n, s)])
+
+    def test_table_shows_each_frame_with_slot_and_joint_names(self):
+        result = self.run_posecat("--frames", "2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 2 * 21)
+        self.assertRegex(lines[21], r"^frame 2 at \d+\.\d ms$")
+        self.assertEqual(lines[22].split(), ["0", "waist", "2.0000", "0.0000", "2.0000", "1.0"])
+        self.assertEqual(lines[41].split(), ["19", "left_foot", "6.7500", "-2.3750", "3.1875", "1.0"])
+        self.assertIn("2 frames", result.stderr)
+
+    def test_every_way_of_ending_stops_tracking_before_unloading(self):
+        for how in ["seconds", "SIGINT", "SIGTERM", "closed output"]:
+            with self.subTest(how=how):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                args = ["--json"] + (["--seconds", "0.3"] if how == "seconds" else [])
+                with subprocess.Popen([POSECAT, *args], env=self.env(), stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True) as posecat:
+                    json.loads(posecat.stdout.readline())  # tracking runs and frames flow
+                    if how.startswith("SIG"):
+                        posecat.send_signal(getattr(signal, how))
+                    elif how == "closed output":
+                        posecat.stdout.close()
+                    status = posecat.wait(timeout=30)
+                    stderr = posecat.stderr.read()
+                self.assertEqual(status, 0, stderr)
+                self.assertEqual(stderr, "")
+                self.assertEqual(self.calls(), ["load", "init", "uninit", "unload"])
+
+    def test_missing_library_is_reported(self):
+        # A copy of posecat in a folder of its own: nothing beside it, nothing on the library path.
+        program = os.path.join(self.tmp, "bin", "posecat")
+        os.mkdir(os.path.dirname(program))
+        shutil.copy(POSECAT, program)
+        result = self.run_posecat("--frames", "1", library_dir=self.tmp, program=program)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot load libposewire.so", result.stderr)
+        self.assertEqual(result.stdout, "")
+
+    def test_missing_function_is_reported_and_tracking_never_starts(self):
+        result = self.run_posecat("--frames", "1", library_dir=os.environ["FAKE_INCOMPLETE_DIR"])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("has no function pwKinectCopySkeletonData", result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(self.calls(), ["load", "unload"])
+
+    def test_bad_options_are_refused_before_loading(self):
+        for args in [["--frames"], ["--frames", "2.5"], ["--frames", "-1"], ["--seconds", "x"],
+                     ["--seconds", "inf"], ["--poll-ms", "99999999999999999999"], ["--xml"]]:
+            with self.subTest(args=args):
+                result = self.run_posecat(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(result.stderr.startswith("posecat: "), result.stderr)
+                self.assertFalse(os.path.exists(self.log))
+
+    def test_help_describes_the_options(self):
+        result = self.run_posecat("--help")
+        self.assertEqual(result.returncode, 0)
+        for option in ["--json", "--csv", "--frames", "--seconds", "--poll-ms"]:
+            self.assertIn(option, result.stdout)
+        self.assertFalse(os.path.exists(self.log))
+
+
+def f32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+class RealLibrary(unittest.TestCase):
+    """posecat with libposewire.so and the simulated sensor playing a standing person."""
+
+    def test_prints_the_frames_the_library_delivers(self):
+        env = dict(os.environ, LD_LIBRARY_PATH=os.environ["POSEWIRE_LIBRARY_DIR"])
+        result = subprocess.run([POSECAT, "--json", "--frames", "3"], env=env, capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        frames = [json.loads(line)["joints"] for line in result.stdout.splitlines()]
+        self.assertEqual(len(frames), 3)
+        # The filter needs three frames: the first two are zeros, w included.
+        for frame in frames[:2]:
+            self.assertEqual(set(map(tuple, frame.values())), {(0, 0, 0, 0)})
+        # The scene's head stands still at (100, 650, 2200) mm: mirrored, in metres, and through the
+        # filter's median of three equal values (their float sum less twice the value).
+        def published(mm):
+            raw = f32(mm * f32(0.001))
+            total = f32(f32(f32(0.0 + raw) + raw) + raw)
+            return f32(total - (raw + raw))
+        head = [f32(v) for v in frames[2]["head"]]
+        self.assertEqual(head, [published(-100), published(650), published(2200), 1.0])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
