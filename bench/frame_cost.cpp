@@ -1,7 +1,6 @@
 // Google Benchmark: the library's own work per frame, ProcessFrame with SmoothJoints, against the
 // OpenNI calls that frame needs and nothing else, with 1, 2, 6 and 15 tracked users, through the
-// real OpenNI framework and the simulated sensor in lockstep. Each iteration takes in a new frame
-// (untimed), then times one of the two. Also the copy call without contention.
+// real OpenNI framework and the simulated sensor in lockstep. Also the copy call without contention.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "bench_scene.h"
@@ -87,31 +87,23 @@ class Rig {
   std::string scenePath_;
 };
 
-template <typename Work>
-void TimeEachFrame(benchmark::State& state, Rig& rig, Work work) {
-  for (auto _ : state) {
-    rig.Update();
-    const auto start = Clock::now();
-    work();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_LibraryFrame(benchmark::State& state) {
-  Rig rig(static_cast<int>(state.range(0)));
-  SkeletonJoint out[SKELETON_JOINT_COUNT];
-  TimeEachFrame(state, rig, [&] { rig.tracker_.ProcessFrame(rig.cap_); });
-  if (rig.tracker_.CopySkeletonData(out) != 0) state.SkipWithError("no frame was published");
-}
-
-// Only the OpenNI calls a frame needs: user count, fetch, tracking flags, 24 joint reads per
-// tracked user.
-void BM_OpenNICallsOnly(benchmark::State& state) {
+// Per iteration: take in a new frame (untimed), then time the library's work on it and, on the same
+// frame, only the OpenNI calls it needs (user count, fetch, tracking flags, 24 joint reads per
+// tracked user), in alternating order. Pairing them frame by frame keeps the ratio steady while
+// other load on the machine comes and goes. The benchmark's time is the library's.
+void BM_FrameCost(benchmark::State& state) {
   Rig rig(static_cast<int>(state.range(0)));
   xn::UserGenerator& generator = rig.generator();
   XnUserID ids[64];
   XnSkeletonJointTransformation joint;
-  TimeEachFrame(state, rig, [&] {
+  auto library = [&] { rig.tracker_.ProcessFrame(rig.cap_); };
+  auto openniOnly = [&] {
     XnUInt16 n = generator.GetNumberOfUsers();
     generator.GetUsers(ids, n);
     for (XnUInt16 i = 0; i < n; ++i) {
@@ -119,11 +111,31 @@ void BM_OpenNICallsOnly(benchmark::State& state) {
       for (int j = 1; j <= 24; ++j) rig.cap_.GetSkeletonJoint(ids[i], static_cast<XnSkeletonJoint>(j), joint);
     }
     benchmark::DoNotOptimize(joint);
-  });
+  };
+  double libraryS = 0, openniS = 0;
+  bool libraryFirst = true;
+  for (auto _ : state) {
+    rig.Update();
+    double lib, base;
+    if (libraryFirst) {
+      lib = SecondsOf(library);
+      base = SecondsOf(openniOnly);
+    } else {
+      base = SecondsOf(openniOnly);
+      lib = SecondsOf(library);
+    }
+    libraryFirst = !libraryFirst;
+    libraryS += lib;
+    openniS += base;
+    state.SetIterationTime(lib);
+  }
+  SkeletonJoint out[SKELETON_JOINT_COUNT];
+  if (rig.tracker_.CopySkeletonData(out) != 0) state.SkipWithError("no frame was published");
+  state.counters["library_us"] = benchmark::Counter(libraryS * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["openni_calls_us"] = benchmark::Counter(openniS * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = libraryS / openniS;
 }
-
-BENCHMARK(BM_LibraryFrame)->Arg(1)->Arg(2)->Arg(6)->Arg(15)->UseManualTime()->Iterations(20000);
-BENCHMARK(BM_OpenNICallsOnly)->Arg(1)->Arg(2)->Arg(6)->Arg(15)->UseManualTime()->Iterations(20000);
+BENCHMARK(BM_FrameCost)->Arg(1)->Arg(2)->Arg(6)->Arg(15)->UseManualTime()->Iterations(20000);
 
 // The exported copy call with nothing waiting: what a host polling faster than the sensor pays.
 void BM_CopyNothingWaiting(benchmark::State& state) {

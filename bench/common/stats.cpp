@@ -1,12 +1,7 @@
 #include "stats.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 
 namespace bench {
 
@@ -19,25 +14,6 @@ double Quantile(std::vector<double> values, double q) {
 
 double Max(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-std::string MachineLine() {
-  std::string model = "unknown CPU";
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  for (std::string line; std::getline(cpuinfo, line);) {
-    if (line.rfind("model name", 0) == 0) {
-      model = line.substr(line.find(':') + 2);
-      break;
-    }
-  }
-  utsname u{};
-  uname(&u);
-  double load[3] = {0, 0, 0};
-  getloadavg(load, 3);
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%s, %ld cores, Linux %s, load average %.2f", model.c_str(),
-                sysconf(_SC_NPROCESSORS_ONLN), u.release, load[0]);
-  return buf;
 }
 
 }  // namespace bench

@@ -1,7 +1,6 @@
 // Order statistics of a set of measurements.
 #pragma once
 
-#include <string>
 #include <vector>
 
 namespace bench {
@@ -10,8 +9,5 @@ namespace bench {
 double Quantile(std::vector<double> values, double q);
 inline double Median(const std::vector<double>& v) { return Quantile(v, 0.5); }
 double Max(const std::vector<double>& values);
-
-// The machine the figures come from: CPU model, cores, kernel, load.
-std::string MachineLine();
 
 }  // namespace bench
