@@ -84,10 +84,12 @@ TEST(Stress, CopiesDuringHundredsOfStartsAndStopsGetWholeFrames) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> runMs(0, 40);
   long slowestStopMs = 0;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
+  // Failures end the cycles but not the test at once: the copiers have to be joined first.
+  bool stopsInTime = true;
+  for (int cycle = 0; cycle < kCycles && stopsInTime; ++cycle) {
     if (cycle == kCycles / 2) setenv("SIMSENSOR_SCENE", paths[1].c_str(), 1);
     const long deliveredBefore = delivered.load();
-    ASSERT_EQ(pwKinectInit(), 1);
+    EXPECT_EQ(pwKinectInit(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(runMs(random)));
     // Most runs end during set-up or calibration; every tenth one runs until frames flow.
     if (cycle % 10 == 9) {
@@ -96,11 +98,12 @@ TEST(Stress, CopiesDuringHundredsOfStartsAndStopsGetWholeFrames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const auto start = Clock::now();
-    ASSERT_EQ(pwKinectUnInit(), 0);
+    EXPECT_EQ(pwKinectUnInit(), 0);
     const long ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     slowestStopMs = std::max(slowestStopMs, ms);
-    ASSERT_LT(ms, kStopLimitMs) << "cycle " << cycle;
+    stopsInTime = ms < kStopLimitMs;
+    EXPECT_TRUE(stopsInTime) << "cycle " << cycle << ": the stop took " << ms << " ms";
   }
   done = true;
   for (auto& t : copiers) t.join();
