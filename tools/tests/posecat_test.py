@@ -117,6 +117,21 @@ class FakeLibrary(unittest.TestCase):
         self.assertIn("cannot load libposewire.so", result.stderr)
         self.assertEqual(result.stdout, "")
 
+    def test_library_in_the_current_directory_is_never_loaded(self):
+        # An empty run-path entry would mean the current directory.
+        dynamic = subprocess.run(["readelf", "-d", POSECAT], capture_output=True, text=True, check=True).stdout
+        runpath = [line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines() if "(RUNPATH)" in line]
+        self.assertEqual(len(runpath), 1, dynamic)
+        self.assertNotIn("", runpath[0].split(":"), runpath[0])
+        program = os.path.join(self.tmp, "bin", "posecat")
+        os.mkdir(os.path.dirname(program))
+        shutil.copy(POSECAT, program)
+        shutil.copy(os.path.join(os.environ["FAKE_COMPLETE_DIR"], "libposewire.so"), self.tmp)
+        result = subprocess.run([program, "--frames", "1"], cwd=self.tmp, capture_output=True, text=True,
+                                env={k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}, timeout=30)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("cannot load libposewire.so", result.stderr)
+
     def test_missing_function_is_reported_and_tracking_never_starts(self):
         result = self.run_posecat("--frames", "1", library_dir=os.environ["FAKE_INCOMPLETE_DIR"])
         self.assertEqual(result.returncode, 1)
