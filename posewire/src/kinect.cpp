@@ -21,8 +21,8 @@ CKinect::CKinect()
 CKinect::~CKinect() {
   // A host that never stopped tracking still has a worker using this object. The worker's hold on
   // the library means this can only be the process's exit: stop the worker, but keep the hold, since
-  // dropping it here would unmap the code that is running. A worker that does not end keeps the lock
-  // and the node, which are then never freed.
+  // dropping it here would unmap the code that is running. For a worker that does not end, the lock
+  // is never destroyed; the node stays alive through the worker's own context and capability.
   StopWorker(false);
   if (!ReclaimAbandonedWorker(false)) return;
   DeleteCriticalSection(&m_csSkeleton);
