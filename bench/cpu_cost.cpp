@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_tracking.h"
 #include "bench_scene.h"
 #include "posewire.h"
 #include "stats.h"
@@ -70,16 +71,6 @@ WorkerCpu MeasureLibrary(int seconds) {
   return out;
 }
 
-void XN_CALLBACK_TYPE OnNewUser(xn::UserGenerator& g, XnUserID user, void*) {
-  g.GetSkeletonCap().RequestCalibration(user, TRUE);
-}
-void XN_CALLBACK_TYPE OnLostUser(xn::UserGenerator&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE OnCalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE OnCalibrationComplete(xn::SkeletonCapability& cap, XnUserID user, XnCalibrationStatus s, void*) {
-  if (s == XN_CALIBRATION_STATUS_OK) cap.StartTracking(user);
-  else cap.RequestCalibration(user, TRUE);
-}
-
 double ThreadCpuNs() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -94,12 +85,7 @@ double MeasureBareOpenNI(int seconds) {
     context.Init();
     xn::UserGenerator generator;
     generator.Create(context);
-    XnCallbackHandle h1, h2;
-    generator.RegisterUserCallbacks(OnNewUser, OnLostUser, nullptr, h1);
-    xn::SkeletonCapability cap = generator.GetSkeletonCap();
-    cap.RegisterToCalibrationStart(OnCalibrationStart, nullptr, h2);
-    cap.RegisterToCalibrationComplete(OnCalibrationComplete, nullptr, h2);
-    cap.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
+    xn::SkeletonCapability cap = bench::SetUpBareTracking(generator);
     context.StartGeneratingAll();
     XnUserID ids[16];
     XnSkeletonJointTransformation joint;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "bare_tracking.h"
 #include "bench_scene.h"
 #include "joint_history.h"
 #include "kinect.h"
@@ -21,16 +22,6 @@ namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void XN_CALLBACK_TYPE OnNewUser(xn::UserGenerator& g, XnUserID user, void*) {
-  g.GetSkeletonCap().RequestCalibration(user, TRUE);
-}
-void XN_CALLBACK_TYPE OnLostUser(xn::UserGenerator&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE OnCalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE OnCalibrationComplete(xn::SkeletonCapability& cap, XnUserID user, XnCalibrationStatus s, void*) {
-  if (s == XN_CALIBRATION_STATUS_OK) cap.StartTracking(user);
-  else cap.RequestCalibration(user, TRUE);
-}
 
 // A tracker whose user generator lives in a context of the benchmark's own, with `users` people
 // tracked. The scene holds one frame, delivered again at every update (new data for OpenNI, no
@@ -50,12 +41,7 @@ class Rig {
       std::fprintf(stderr, "no user generator: is OPEN_NI_INSTALL_PATH's registry built?\n");
       std::exit(2);
     }
-    XnCallbackHandle h1, h2;
-    generator.RegisterUserCallbacks(OnNewUser, OnLostUser, nullptr, h1);
-    cap_ = generator.GetSkeletonCap();
-    cap_.RegisterToCalibrationStart(OnCalibrationStart, nullptr, h2);
-    cap_.RegisterToCalibrationComplete(OnCalibrationComplete, nullptr, h2);
-    cap_.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
+    cap_ = SetUpBareTracking(generator);
     context_.StartGeneratingAll();
     for (int i = 0; i < 10; ++i) context_.WaitAndUpdateAll();
     if (TrackedUsers() != users) {
