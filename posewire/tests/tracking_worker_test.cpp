@@ -170,17 +170,25 @@ TEST_F(WorkerTest, SecondRunTracksAgainAndFiltersWithTheFirstRunsFrames) {
   EXPECT_EQ(tracker_->UnInit(), 0);
 }
 
-TEST_F(WorkerTest, RunWhoseGeneratorCannotBeCreatedKeepsRunningOnThePreviousNode) {
+TEST_F(WorkerTest, RunWhoseGeneratorCannotBeCreatedPublishesNothing) {
   SceneBuilder scene;
   AddFrames(scene, 10, 0.0f);
   UseScene(scene.Text());
   ASSERT_EQ(tracker_->Init(), 1);
   ASSERT_TRUE(WaitForFrame([](const Frame&) { return true; }));
   ASSERT_EQ(tracker_->UnInit(), 0);
+  Frame frame;
+  while (Copy(frame)) {
+  }
 
+  // No user tracker now: the first run's node is still kept, but this run has none of its own, so
+  // no frame may come (the old node, no longer generating, would hand out its last frame again).
   UseEmptyRegistry();
   ASSERT_EQ(tracker_->Init(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_FALSE(Copy(frame)) << "after " << i * 10 << " ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const auto start = Clock::now();
   EXPECT_EQ(tracker_->UnInit(), 0);
   EXPECT_LT(MsSince(start), 2500);
