@@ -10,7 +10,6 @@ CKinect::CKinect()
     : m_hThread(nullptr),
       m_hStopEvent(nullptr),
       m_bNewSkeleton(false),
-      m_bDetached(false),
       m_hLibraryPin(nullptr),
       m_hAbandonedThread(nullptr),
       m_hAbandonedStopEvent(nullptr),
@@ -26,28 +25,17 @@ CKinect::CKinect()
 
 CKinect::~CKinect() {
   LiveTrackers::Remove(this);
-  // A host that never stopped tracking still has a worker using this object. The worker's hold on
-  // the library means this can only be the process's exit (where the stop at exit has normally
-  // ended it already): stop the worker, but keep the hold, since dropping it here would unmap the
-  // code that is running.
+  // Destroyed only with no worker left (TrackerHolder): a host that never stopped tracking has had
+  // its worker stopped before this, at exit or by the holder. Stop anyway, keeping the library
+  // loaded, since dropping its hold here could unmap the code that is running.
   EnterCriticalSection(&m_csStartStop);
   StopWorker(false);
-  const bool workerGone = ReclaimAbandonedWorker(false);
+  ReclaimAbandonedWorker(false);
   LeaveCriticalSection(&m_csStartStop);
-
-  // The node is released here, on the thread that destroys the tracker. A worker that is still
-  // running holds its own reference to its run's node and stores nothing more once detached.
-  xn::UserGenerator kept;
-  EnterCriticalSection(&m_csSkeleton);
-  kept = m_userGenerator;
-  m_userGenerator.Release();
-  m_bDetached = true;
-  LeaveCriticalSection(&m_csSkeleton);
-  kept.Release();
-  // For a worker that does not end, the locks stay: it may still take m_csSkeleton.
-  if (!workerGone) return;
   DeleteCriticalSection(&m_csStartStop);
   DeleteCriticalSection(&m_csSkeleton);
+  // The node is released here, on the thread that destroys the tracker.
+  m_userGenerator.Release();
 }
 
 int CKinect::Init() {
@@ -101,6 +89,14 @@ void CKinect::StopForExit() {
   LeaveCriticalSection(&m_csStartStop);
 }
 
+bool CKinect::StopBeforeUnload() {
+  EnterCriticalSection(&m_csStartStop);
+  StopWorker(false);
+  const bool workerGone = ReclaimAbandonedWorker(false);
+  LeaveCriticalSection(&m_csStartStop);
+  return workerGone;
+}
+
 void CKinect::StopWorker(bool dropLibraryPin) {
   HANDLE stopEvent = m_hStopEvent;
   if (stopEvent != nullptr) {
@@ -144,10 +140,8 @@ void CKinect::KeepUserGenerator(const xn::UserGenerator& userGenerator) {
   // The previous node goes after the lock is left: releasing it may tear down an old context.
   xn::UserGenerator previous;
   EnterCriticalSection(&m_csSkeleton);
-  if (!m_bDetached) {
-    previous = m_userGenerator;
-    m_userGenerator = userGenerator;
-  }
+  previous = m_userGenerator;
+  m_userGenerator = userGenerator;
   LeaveCriticalSection(&m_csSkeleton);
 }
 

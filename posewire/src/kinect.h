@@ -7,8 +7,7 @@
 // - m_csStartStop serialises Init, UnInit, the destructor and the stop at process exit, so that
 //   they act one after the other (an UnInit holds it for up to kStopWaitMs). The worker never takes
 //   it, and CopySkeletonData does not either.
-// - m_csSkeleton guards m_bNewSkeleton, m_skeleton, the smoothing history, m_userGenerator and
-//   m_bDetached. The worker holds it for the whole selection and smoothing of a frame; a copy holds
+// - m_csSkeleton guards m_bNewSkeleton, m_skeleton, the smoothing history, m_userGenerator. The worker holds it for the whole selection and smoothing of a frame; a copy holds
 //   it only for the 20-joint copy. Order: m_csStartStop before m_csSkeleton. The OpenNI handlers take
 //   no lock and touch only OpenNI objects.
 // - Everything a worker needs is handed to it when it is created (TrackingRun): its stop event and
@@ -19,8 +18,8 @@
 // - A worker that does not end in time is abandoned, not killed: it keeps the stop event, its thread
 //   handle and a reference to the library's own shared object, so that nothing it still uses is freed
 //   or unmapped under it. A later Init or UnInit reclaims them once it has ended; no second worker
-//   starts meanwhile. A tracker destroyed while its worker still runs leaves its locks and storage to
-//   that worker (g_kinect's storage is static and outlives it).
+//   starts meanwhile. A tracker is destroyed only when no worker is left; the library's own
+//   (TrackerHolder) is otherwise left alive to its worker at unload.
 #pragma once
 
 #include <XnCppWrapper.h>
@@ -47,11 +46,14 @@ class CKinect {
   void SmoothJoints(const SkeletonJoint frame[SKELETON_JOINT_COUNT]);
 
   // Worker only: keeps the run's user generator node (replacing and releasing the previous one) for
-  // the tracker's life, unless the tracker is already gone.
+  // the tracker's life.
   void KeepUserGenerator(const xn::UserGenerator& userGenerator);
 
   // At process exit: stops the worker as UnInit does, but keeps the library loaded.
   void StopForExit();
+  // Before the library is unloaded: the same; true when no worker is left (then the tracker may be
+  // destroyed), false when one could not be stopped and still uses the tracker.
+  bool StopBeforeUnload();
 
   static constexpr DWORD kStopWaitMs = 3000;
 
@@ -71,8 +73,6 @@ class CKinect {
   xn::UserGenerator m_userGenerator;
 
   CRITICAL_SECTION m_csStartStop;
-  // Set when the tracker is destroyed while a worker still runs: the worker keeps no node in it.
-  bool m_bDetached;
   // The running worker's reference to this library, dropped once the worker has ended.
   void* m_hLibraryPin;
   // A worker that did not end within the stop limit, with what it still uses.

@@ -1,11 +1,15 @@
 // The worker's run through OpenNI and the simulated sensor: calibration, stopping, no tracker at all,
 // and a second run after a stop.
 
+#include <dirent.h>
 #include <time.h>
+
+#include <memory>
 
 #include <thread>
 
 #include "pipeline_fixture.h"
+#include "tracker_holder.h"
 
 namespace pipeline {
 namespace {
@@ -120,6 +124,51 @@ TEST_F(WorkerTest, StopDuringAStalledUpdateGivesUpAfterTheLimitAndTheWorkerEndsL
   start = Clock::now();
   EXPECT_EQ(tracker_->UnInit(), 0);
   EXPECT_LT(MsSince(start), 2500);
+}
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+TEST_F(WorkerTest, LibraryUnloadedWhileItsWorkerCannotBeStoppedLeavesItTheTracker) {
+  // As at process exit with a stalled sensor: the stop at unload gives up, and the worker goes on
+  // (it takes in the stalled frame, processes it into the tracker and only then sees the stop).
+  // Whatever it uses must still be there.
+  SceneBuilder scene;
+  AddFrames(scene, 20, 0.0f);
+  scene.Frame().User(1, StandingBody(0.0f, 2250.0f)).FrameLine("stall 5000");
+  AddFrames(scene, 5, 0.0f);
+  UseScene(scene.Text());
+  const Frame settled = SettledFrame(StandingBody(0.0f, 2250.0f));
+  const int threadsBefore = ThreadCount();
+
+  alignas(CKinect) static unsigned char storage[sizeof(CKinect)];
+  auto holder = std::make_unique<TrackerHolder>(storage);
+  CKinect& tracker = **holder;
+  ASSERT_EQ(tracker.Init(), 1);
+  Frame frame;
+  bool settledSeen = false;
+  for (auto deadline = Clock::now() + std::chrono::seconds(10); !settledSeen && Clock::now() < deadline;) {
+    settledSeen = tracker.CopySkeletonData(frame.data()) == 0 && SameBits(frame, settled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(settledSeen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // inside the stall now
+  const auto start = Clock::now();
+  holder.reset();
+  EXPECT_GE(MsSince(start), 2900) << "the stop gives up at its limit";
+
+  // The stall ends about 1.5 s later; the worker then processes its frame and ends on its own.
+  const auto deadline = Clock::now() + std::chrono::seconds(8);
+  while (ThreadCount() > threadsBefore && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ThreadCount(), threadsBefore) << "the abandoned worker ended";
 }
 
 double ProcessCpuSeconds() {
