@@ -53,6 +53,11 @@ XnStatus DepthNode::GetIntProperty(const XnChar* name, XnUInt64& value) const {
     value = kZeroPlaneDistanceMm;
     return XN_STATUS_OK;
   }
+  if (name != nullptr && std::strcmp(name, kGenerationStartsProperty) == 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    value = generationStarts_;
+    return XN_STATUS_OK;
+  }
   return XN_STATUS_NO_SUCH_PROPERTY;
 }
 
@@ -69,6 +74,7 @@ XnStatus DepthNode::StartGenerating() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (generating_) return XN_STATUS_OK;
     generating_ = true;
+    ++generationStarts_;
   }
   source_->startGenerating();
   raiseState(generationRunning_);

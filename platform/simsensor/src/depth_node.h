@@ -16,6 +16,8 @@ namespace simsensor {
 
 // General property through which a user node finds the frame clock of the depth node it reads.
 constexpr const char* kFrameSourceProperty = "simsensor.FrameSource";
+// Int property: how often generation has been started on this node (for tests of a run's life).
+constexpr const char* kGenerationStartsProperty = "simsensor.GenerationStarts";
 
 class DepthNode : public virtual xn::ModuleDepthGenerator {
  public:
@@ -66,6 +68,7 @@ class DepthNode : public virtual xn::ModuleDepthGenerator {
   // Guards everything below. The depth map is written only by UpdateData, on the reading thread.
   mutable std::mutex mutex_;
   bool generating_ = false;
+  uint64_t generationStarts_ = 0;
   uint32_t width_ = 640, height_ = 480;
   uint64_t seenAttempts_ = 0;
   uint64_t takes_ = 0;
