@@ -136,11 +136,11 @@ TEST_F(WorkerTest, StopDuringSetUpEndsTheRunBeforeTheFirstUpdate) {
     EXPECT_EQ(starts, 1u);
   }
 
-  // And the worker released the context: once the tracker lets go of its node, the context and its
+  // And the run let go of everything it made: once the tracker lets go of its node, the sensor's
   // nodes are gone.
   EXPECT_TRUE(FileIsOpen(logPath));
   tracker_.reset();
-  EXPECT_FALSE(FileIsOpen(logPath)) << "a reference to the run's context was kept";
+  EXPECT_FALSE(FileIsOpen(logPath)) << "a reference to the run's nodes was kept";
   std::remove(logPath);
 }
 
