@@ -7,9 +7,13 @@
 // - m_csStartStop serialises Init, UnInit, the destructor and the stop at process exit, so that
 //   they act one after the other (an UnInit holds it for up to kStopWaitMs). The worker never takes
 //   it, and CopySkeletonData does not either.
-// - m_csSkeleton guards m_bNewSkeleton, m_skeleton, the smoothing history, m_userGenerator. The worker holds it for the whole selection and smoothing of a frame; a copy holds
-//   it only for the 20-joint copy. Order: m_csStartStop before m_csSkeleton. The OpenNI handlers take
-//   no lock and touch only OpenNI objects.
+// - m_csSkeleton guards m_bNewSkeleton, m_skeleton, m_userGenerator and the smoothing history
+//   (g_jointHistory, touched only by SmoothJoints, which requires the lock). Clang checks the
+//   GUARDED_BY and REQUIRES marks below (scripts/build clang); the history is library-wide while
+//   the lock belongs to a tracker, so it is checked through SmoothJoints alone. The worker holds it
+//   for the whole selection and smoothing of a frame; a copy holds it only for the 20-joint copy.
+//   Order: m_csStartStop before m_csSkeleton. The OpenNI handlers take no lock and touch only
+//   OpenNI objects.
 // - Everything a worker needs is handed to it when it is created (TrackingRun): its stop event and
 //   the tracker. It never reads m_hThread or m_hStopEvent, which a stop clears. It uses its own
 //   reference to the run's user generator node and only stores one more into m_userGenerator.
@@ -43,7 +47,7 @@ class CKinect {
   // The users come from the node the capability belongs to.
   void ProcessFrame(xn::SkeletonCapability& skeletonCap);
   // Worker only, with m_csSkeleton held: filters a raw frame into m_skeleton and flags it as new.
-  void SmoothJoints(const SkeletonJoint frame[SKELETON_JOINT_COUNT]);
+  void SmoothJoints(const SkeletonJoint frame[SKELETON_JOINT_COUNT]) REQUIRES(m_csSkeleton);
 
   // Worker only: keeps the run's user generator node (replacing and releasing the previous one) for
   // the tracker's life.
@@ -60,25 +64,25 @@ class CKinect {
  private:
   // Signals the worker and waits for it at most kStopWaitMs; abandons it if it does not end.
   // dropLibraryPin false keeps the worker's hold on the library (at exit). With m_csStartStop held.
-  void StopWorker(bool dropLibraryPin);
+  void StopWorker(bool dropLibraryPin) REQUIRES(m_csStartStop);
   // Closes what an abandoned worker left once it has ended; true when no abandoned worker remains.
   // With m_csStartStop held.
-  bool ReclaimAbandonedWorker(bool dropLibraryPin);
+  bool ReclaimAbandonedWorker(bool dropLibraryPin) REQUIRES(m_csStartStop);
 
-  HANDLE m_hThread;
-  HANDLE m_hStopEvent;
-  bool m_bNewSkeleton;
-  SkeletonJoint m_skeleton[SKELETON_JOINT_COUNT];
+  HANDLE m_hThread GUARDED_BY(m_csStartStop);
+  HANDLE m_hStopEvent GUARDED_BY(m_csStartStop);
+  bool m_bNewSkeleton GUARDED_BY(m_csSkeleton);
+  SkeletonJoint m_skeleton[SKELETON_JOINT_COUNT] GUARDED_BY(m_csSkeleton);
   CRITICAL_SECTION m_csSkeleton;
-  xn::UserGenerator m_userGenerator;
+  xn::UserGenerator m_userGenerator GUARDED_BY(m_csSkeleton);
 
   CRITICAL_SECTION m_csStartStop;
   // The running worker's reference to this library, dropped once the worker has ended.
-  void* m_hLibraryPin;
+  void* m_hLibraryPin GUARDED_BY(m_csStartStop);
   // A worker that did not end within the stop limit, with what it still uses.
-  HANDLE m_hAbandonedThread;
-  HANDLE m_hAbandonedStopEvent;
-  void* m_hAbandonedLibraryPin;
+  HANDLE m_hAbandonedThread GUARDED_BY(m_csStartStop);
+  HANDLE m_hAbandonedStopEvent GUARDED_BY(m_csStartStop);
+  void* m_hAbandonedLibraryPin GUARDED_BY(m_csStartStop);
 
   // The trackers alive in the process, for the stop at exit (exit_stop.cpp).
   friend class LiveTrackers;
