@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <cstddef>
-#include <cstdlib>
 
 #include "kinect.h"
 
@@ -30,7 +29,17 @@ unsigned long long LoadsSoFar() {
   return adds;
 }
 
-void StopAllAtExit() { LiveTrackers::StopAll(); }
+void StopAllAtExit(void* /*unused*/) { LiveTrackers::StopAll(); }
+
+}  // namespace
+
+// The registration belongs to this shared object (its __dso_handle), so that unloading the library
+// runs and removes it; plain atexit() is not reliably tied to the caller's object (ThreadSanitizer's
+// interceptor registers it for the whole process).
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
+extern "C" void* __dso_handle;
+
+namespace {
 
 }  // namespace
 
@@ -66,6 +75,6 @@ void StopTrackingAtExitFirst() {
   const unsigned long long loads = LoadsSoFar();
   // Each registration stays until exit (or until this library is unloaded, which runs it then with
   // no worker left to stop), so register only when something new may have registered since.
-  if (loads != g_loadsAtRegistration && std::atexit(StopAllAtExit) == 0) g_loadsAtRegistration = loads;
+  if (loads != g_loadsAtRegistration && __cxa_atexit(StopAllAtExit, nullptr, &__dso_handle) == 0) g_loadsAtRegistration = loads;
   pthread_mutex_unlock(&g_registrationMutex);
 }

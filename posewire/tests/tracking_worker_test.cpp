@@ -219,7 +219,12 @@ TEST_F(WorkerTest, LibraryUnloadedWhileItsWorkerCannotBeStoppedLeavesItTheTracke
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(settledSeen);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // inside the stall now
+  // In the stall once no frame has come for 300 ms (in lockstep they come without a pause before).
+  for (auto quietSince = Clock::now(), deadline = quietSince + std::chrono::seconds(10);
+       MsSince(quietSince) < 300 && Clock::now() < deadline;) {
+    if (tracker.CopySkeletonData(frame.data()) == 0) quietSince = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   const auto start = Clock::now();
   holder.reset();
   EXPECT_GE(MsSince(start), 2900) << "the stop gives up at its limit";
@@ -229,6 +234,8 @@ TEST_F(WorkerTest, LibraryUnloadedWhileItsWorkerCannotBeStoppedLeavesItTheTracke
   while (ThreadCount() > threadsBefore && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ThreadCount(), threadsBefore) << "the abandoned worker ended";
+  // The tracker lives on, and a later call reclaims what the ended worker left (and joins it).
+  EXPECT_EQ(tracker.UnInit(), 0);
 }
 
 TEST_F(WorkerTest, ChildForkedWhileTrackingIsStoppedTracksOnItsOwn) {

@@ -81,9 +81,12 @@ TEST(ConcurrentHosts, RandomStartsStopsAndCopiesFromSeveralThreadsActSequentiall
   setenv("SIMSENSOR_SCENE", path, 1);
   setenv("OPEN_NI_INSTALL_PATH", POSEWIRE_OPENNI_ROOT, 1);
 
-  const int threadsBefore = ThreadCount();
   Library lib;
   ASSERT_TRUE(LoadLibrary(lib)) << dlerror();
+  // One run first, so that threads a runtime starts on first use (ThreadSanitizer's) are counted.
+  ASSERT_EQ(lib.init(), 1);
+  ASSERT_EQ(lib.unInit(), 0);
+  const int threadsBefore = ThreadCount();
 
   std::atomic<long> slowestStopMs{0};
   std::atomic<long> broken{0};
