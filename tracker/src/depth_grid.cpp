@@ -25,26 +25,33 @@ void reduceDepth(const DepthView& depth, const Camera& camera, DepthGrid& grid) 
   grid.colFactor.resize(grid.width);
   grid.rowFactor.resize(grid.height);
   // A cell stands for its block's centre pixel.
-  const double half = (step - 1) / 2.0;
+  const double half = step / 2;
   for (int gx = 0; gx < grid.width; ++gx)
     grid.colFactor[gx] = static_cast<float>((gx * step + half - camera.width / 2.0) / camera.fx);
   for (int gy = 0; gy < grid.height; ++gy)
     grid.rowFactor[gy] = static_cast<float>((camera.height / 2.0 - (gy * step + half)) / camera.fy);
   grid.cellSizePerMm = static_cast<float>(step / camera.fx);
 
+  // Each cell takes its block's centre pixel, so its position is exact (a block's nearest depth
+  // would lift a far floor by centimetres); where that pixel has no depth, the block's nearest, so
+  // thin parts and ragged outlines survive.
+  const int centre = step / 2;
   for (int gy = 0; gy < grid.height; ++gy) {
     uint16_t* out = &grid.mm[static_cast<size_t>(gy) * grid.width];
-    for (int row = gy * step; row < (gy + 1) * step; ++row) {
-      const uint16_t* in = depth.mm + static_cast<size_t>(row) * depth.width;
-      for (int gx = 0; gx < grid.width; ++gx) {
-        uint16_t nearest = out[gx] ? out[gx] : UINT16_MAX;
-        const uint16_t* block = in + gx * step;
-        for (int i = 0; i < step; ++i) {
-          const uint16_t z = block[i];
-          if (z != 0 && z <= kMaxUsableDepth && z < nearest) nearest = z;
-        }
-        out[gx] = nearest == UINT16_MAX ? 0 : nearest;
+    const uint16_t* middle = depth.mm + static_cast<size_t>(gy * step + centre) * depth.width;
+    for (int gx = 0; gx < grid.width; ++gx) {
+      const uint16_t z = middle[gx * step + centre];
+      if (z != 0 && z <= kMaxUsableDepth) {
+        out[gx] = z;
+        continue;
       }
+      uint16_t nearest = UINT16_MAX;
+      for (int row = gy * step; row < (gy + 1) * step; ++row) {
+        const uint16_t* block = depth.mm + static_cast<size_t>(row) * depth.width + gx * step;
+        for (int i = 0; i < step; ++i)
+          if (block[i] != 0 && block[i] <= kMaxUsableDepth && block[i] < nearest) nearest = block[i];
+      }
+      out[gx] = nearest == UINT16_MAX ? 0 : nearest;
     }
   }
 }

@@ -35,8 +35,8 @@ struct Point3 {
   float x = 0, y = 0, z = 0;  // mm
 };
 
-// The frame reduced by `step` in both directions: each cell holds the nearest valid depth of its
-// block (0 if the block has none), so thin parts of a person survive the reduction.
+// The frame reduced by `step` in both directions: each cell holds its block's centre depth, or the
+// block's nearest valid depth where the centre has none (0 if the block has none).
 struct DepthGrid {
   int width = 0;
   int height = 0;

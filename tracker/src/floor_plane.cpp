@@ -32,16 +32,17 @@ bool plausible(const FloorPlane& p, const FloorSettings& s) {
   return p.ny >= std::cos(s.maxTilt) && p.offset >= s.minSensorHeight && p.offset <= s.maxSensorHeight;
 }
 
-bool isInlier(const FloorPlane& p, const Point3& q, const FloorSettings& s) {
-  return std::fabs(p.height(q)) <= s.inlierDistance + 3 * depthStep(q.z);
+bool isInlier(const FloorPlane& p, const Point3& q, const FloorSettings& s, double scale = 1) {
+  return std::fabs(p.height(q)) <= scale * (s.inlierDistance + depthStep(q.z));
 }
 
 // Least-squares plane through the inliers: y as a linear function of x and z is well posed for any
 // plane within maxTilt of level.
-std::optional<FloorPlane> refine(const std::vector<Point3>& pts, const FloorPlane& p, const FloorSettings& s) {
+std::optional<FloorPlane> refine(const std::vector<Point3>& pts, const FloorPlane& p, const FloorSettings& s,
+                                 double scale) {
   double sxx = 0, sxz = 0, szz = 0, sx = 0, sz = 0, n = 0, sxy = 0, szy = 0, sy = 0;
   for (const Point3& q : pts) {
-    if (!isInlier(p, q, s)) continue;
+    if (!isInlier(p, q, s, scale)) continue;
     sxx += q.x * double(q.x); sxz += q.x * double(q.z); szz += q.z * double(q.z);
     sx += q.x; sz += q.z; n += 1;
     sxy += q.x * double(q.y); szy += q.z * double(q.y); sy += q.y;
@@ -105,16 +106,18 @@ std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::option
     auto p = planeThrough(pts[rng.next(n)], pts[rng.next(n)], pts[rng.next(n)]);
     if (!p || !plausible(*p, s)) continue;
     const int count = countInliers(*p);
-    if (count <= bestCount * 0.8 || !nothingBelow(*p)) continue;
-    // Among planes of similar support prefer the lowest: a table top or a seat is above the floor.
-    if (count > bestCount || (best && count > bestCount * 0.8 && p->offset > best->offset + 100)) {
-      best = p;
-      bestCount = count;
-    }
+    if (count <= bestCount || !nothingBelow(*p)) continue;
+    best = p;
+    bestCount = count;
   }
   if (!best || bestCount < needed) return std::nullopt;
-  auto refined = refine(pts, *best, s);
-  if (refined && plausible(*refined, s) && countInliers(*refined) >= needed && nothingBelow(*refined)) return refined;
+  // Least-squares rounds, each on the inliers of the better plane within a narrower band, so that
+  // the foot of a wall or furniture standing on the floor stops pulling the plane.
+  for (double scale : {1.0, 0.5, 0.5}) {
+    auto refined = refine(pts, *best, s, scale);
+    if (!refined || !plausible(*refined, s) || countInliers(*refined) < needed || !nothingBelow(*refined)) break;
+    best = refined;
+  }
   return best;
 }
 

@@ -2,10 +2,74 @@
 
 #include "floor_plane.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
 namespace tracker {
+
+namespace {
+
+uint16_t findRoot(std::vector<uint16_t>& parent, uint16_t a) {
+  while (parent[a] != a) a = parent[a] = parent[parent[a]];
+  return a;
+}
+
+// Along each row, a part, then cells that are nearer or have no depth, then another part at the
+// first one's depth: the two are one body behind an occluder.
+void joinAcrossOccluders(const DepthGrid& grid, std::vector<uint16_t>& labels, std::vector<Part>& parts,
+                         const PartSettings& s) {
+  if (parts.size() < 2) return;
+  std::vector<uint16_t> parent(parts.size() + 1);
+  for (size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<uint16_t>(i);
+  bool joined = false;
+  for (int y = 0; y < grid.height; ++y) {
+    const uint16_t* row = &labels[static_cast<size_t>(y) * grid.width];
+    const uint16_t* z = &grid.mm[static_cast<size_t>(y) * grid.width];
+    for (int x = 0; x + 1 < grid.width; ++x) {
+      if (!row[x] || row[x + 1] == row[x]) continue;
+      // End of a run of part row[x] at depth z[x]: look right across the gap.
+      const int left = z[x];
+      const double maxGap = s.maxOccluderWidth / grid.cellSize(left);
+      int g = x + 1;
+      bool occluded = false;
+      while (g < grid.width && g - x <= maxGap && row[g] != row[x]) {
+        if (z[g] && z[g] >= left - (s.edgeBase + s.edgeSteps * depthStep(left))) {
+          // Not nearer: unless another part at the same depth starts here, there is no occluder.
+          break;
+        }
+        occluded |= z[g] != 0 && row[g] != 0;
+        ++g;
+      }
+      if (g >= grid.width || g == x + 1 || g - x > maxGap || !row[g] || row[g] == row[x] || !occluded) continue;
+      if (std::abs(z[g] - left) > s.occludedJoin + s.edgeSteps * depthStep(left)) continue;
+      const uint16_t a = findRoot(parent, row[x]), b = findRoot(parent, row[g]);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b), joined = true;
+    }
+  }
+  if (!joined) return;
+  // Renumber: roots keep their order, members take their root's new number.
+  std::vector<uint16_t> renumber(parent.size(), 0);
+  std::vector<Part> merged;
+  for (size_t i = 1; i < parent.size(); ++i) {
+    const uint16_t r = findRoot(parent, static_cast<uint16_t>(i));
+    if (r == i) {
+      merged.push_back(parts[i - 1]);
+      renumber[i] = static_cast<uint16_t>(merged.size());
+    } else {
+      Part& m = merged[renumber[r] - 1];
+      const Part& p = parts[i - 1];
+      m.cells += p.cells;
+      m.minX = std::min(m.minX, p.minX), m.maxX = std::max(m.maxX, p.maxX);
+      m.minY = std::min(m.minY, p.minY), m.maxY = std::max(m.maxY, p.maxY);
+      renumber[i] = renumber[r];
+    }
+  }
+  for (uint16_t& l : labels) l = renumber[l];
+  parts = std::move(merged);
+}
+
+}  // namespace
 
 void findParts(const DepthGrid& grid, const std::vector<uint8_t>& foreground, std::vector<uint16_t>& labels,
                std::vector<Part>& parts, const PartSettings& s) {
@@ -53,6 +117,7 @@ void findParts(const DepthGrid& grid, const std::vector<uint8_t>& foreground, st
   }
   for (uint16_t& l : labels)
     if (l == std::numeric_limits<uint16_t>::max()) l = 0;
+  joinAcrossOccluders(grid, labels, parts, s);
 }
 
 }  // namespace tracker

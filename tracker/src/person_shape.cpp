@@ -106,7 +106,8 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
     if (shape.top > s.maxTopAboveFloor) return false;
     if (!shape.touchesTop && shape.top < s.minTopAboveFloor) return false;
   }
-  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize) return false;
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
+  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill) return false;
   if (shape.fill >= s.blockFill && shape.width >= s.blockMinWidth) return false;
   if (!shape.touchesTop && shape.topBandWidth > s.maxTopBandWidth) return false;
   return true;

@@ -20,11 +20,15 @@ struct PersonSettings {
   // Above the floor: the top of a person (sitting or crouching ones too) and the most it may be.
   double minTopAboveFloor = 1050;  // mm
   double maxTopAboveFloor = 2400;  // mm
-  // A flat thing (wall, wall edge, door, curtain, table top): its points lie within `sheetThickness`
-  // of a plane (standard deviation along the plane's normal). The front of a person, with head,
-  // chest and arms, is never that flat.
-  double sheetMinSize = 0;      // mm: second-largest spread (2 standard deviations) of a sheet
-  double sheetThickness = 33;   // mm
+  // Flat things: a part's thickness is the standard deviation of its points along the normal of
+  // their best-fit plane. The front of a person (head, chest, arms) is rarely that flat:
+  // a flat part shorter than `flatMaxHeight` is a door frame, a shelf edge or a picture;
+  double flatThickness = 33;    // mm
+  double flatMaxHeight = 1000;  // mm
+  // a flat part that is wide and solid is a wall, a door or a curtain.
+  double sheetThickness = 30;   // mm
+  double sheetMinSize = 700;    // mm: second-largest spread (2 standard deviations)
+  double sheetFill = 0.6;
   // A part that fills its bounding box this much and is this wide is a wall, a curtain or a cupboard.
   double blockFill = 0.75;
   double blockMinWidth = 1000;  // mm

@@ -63,8 +63,8 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   expandLabels(depth, labels);
 }
 
-// Each pixel takes its cell's user if its own depth lies on that user's surface: the cell holds the
-// nearest depth of its block, so a block on a person's outline also holds background pixels.
+// Each pixel takes its cell's user if its own depth lies on that user's surface: a block on a
+// person's outline also holds background pixels.
 void Segmenter::expandLabels(const DepthView& depth, std::vector<uint16_t>& labels) const {
   labels.assign(static_cast<size_t>(depth.width) * depth.height, 0);
   const int step = grid_.step;
@@ -81,7 +81,7 @@ void Segmenter::expandLabels(const DepthView& depth, std::vector<uint16_t>& labe
       const int tolerance = static_cast<int>(settings_.parts.edgeBase + settings_.parts.edgeSteps * depthStep(cellZ));
       for (int x = gx * step; x < (gx + 1) * step; ++x) {
         const int z = in[x];
-        if (z && z - cellZ <= tolerance) out[x] = static_cast<uint16_t>(id);
+        if (z && std::abs(z - cellZ) <= tolerance) out[x] = static_cast<uint16_t>(id);
       }
     }
   }
