@@ -19,7 +19,12 @@ void Background::classify(const DepthGrid& grid, std::vector<uint8_t>& foregroun
     const uint16_t z = grid.mm[i];
     if (!z) continue;
     const uint16_t b = known ? depth_[i] : 0;
-    foreground[i] = b == 0 || z < b - threshold(b);
+    if (b == 0) {
+      const uint16_t user = known ? userDepth_[i] : 0;
+      foreground[i] = user == 0 || z <= user + threshold(user) + settings_.uncovered;
+    } else {
+      foreground[i] = z < b - threshold(b);
+    }
   }
 }
 
@@ -29,9 +34,11 @@ void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCe
     depth_.assign(n, 0);
     candidate_.assign(n, 0);
     age_.assign(n, 0);
+    userDepth_.assign(n, 0);
   }
   for (size_t i = 0; i < n; ++i) {
     const uint16_t z = grid.mm[i];
+    userDepth_[i] = userCells[i] ? z : 0;
     if (!z || userCells[i]) {
       age_[i] = 0;
       continue;

@@ -21,6 +21,9 @@ struct BackgroundSettings {
   int absorbFrames = 90;  // frames (3 s at 30 fps)
   // Within this of the stored depth a surface counts as the same one.
   double sameSurface = 40;  // mm, plus stepsInFront depth steps
+  // Where a user stood and the background is not known yet, a depth this far (plus the margin)
+  // behind the user is the uncovered background, not a body part.
+  double uncovered = 200;  // mm
 };
 
 class Background {
@@ -28,7 +31,8 @@ class Background {
   explicit Background(BackgroundSettings settings = {}) : settings_(settings) {}
 
   // Marks foreground cells (1) in `foreground`: valid cells in front of the background or where
-  // none is known yet.
+  // none is known yet, except where a user stood in the last frame and the depth is now clearly
+  // behind them: that is the background they uncovered.
   void classify(const DepthGrid& grid, std::vector<uint8_t>& foreground) const;
   // Learns from this frame: `userCells` (1 = covered by a user) are left alone.
   void learn(const DepthGrid& grid, const std::vector<uint8_t>& userCells);
@@ -41,6 +45,7 @@ class Background {
   std::vector<uint16_t> depth_;      // mm, 0 = not known
   std::vector<uint16_t> candidate_;  // mm: the surface waiting to be learned
   std::vector<uint16_t> age_;        // frames the candidate has stayed
+  std::vector<uint16_t> userDepth_;  // mm: a user's depth here in the last frame, 0 = no user
 };
 
 }  // namespace tracker

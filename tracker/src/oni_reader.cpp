@@ -3,6 +3,7 @@
 #include <XnCppWrapper.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace tracker {
 namespace {
@@ -29,12 +30,15 @@ std::vector<DepthFrame> readOniDepth(const std::string& path) {
     check(depth.GetFieldOfView(fov), "field of view");
     for (XnUInt32 i = 0; i < count; ++i) {
       check(depth.WaitAndUpdateData(), "read frame");
-      xn::DepthMetaData md;
-      depth.GetMetaData(md);
+      // Not DepthMetaData: its constructor in OpenNI's header binds a misaligned reference.
+      XnMapOutputMode mode;
+      check(depth.GetMapOutputMode(mode), "output mode");
+      const XnDepthPixel* map = depth.GetDepthMap();
+      if (!map) throw std::runtime_error("no depth map in frame " + std::to_string(i));
       DepthFrame f;
-      f.width = static_cast<int>(md.XRes());
-      f.height = static_cast<int>(md.YRes());
-      f.mm.assign(md.Data(), md.Data() + static_cast<size_t>(f.width) * f.height);
+      f.width = static_cast<int>(mode.nXRes);
+      f.height = static_cast<int>(mode.nYRes);
+      f.mm.assign(map, map + static_cast<size_t>(f.width) * f.height);
       f.horizontalFov = fov.fHFOV;
       f.verticalFov = fov.fVFOV;
       frames.push_back(std::move(f));

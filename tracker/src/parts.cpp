@@ -31,18 +31,17 @@ void joinAcrossOccluders(const DepthGrid& grid, std::vector<uint16_t>& labels, s
       // End of a run of part row[x] at depth z[x]: look right across the gap.
       const int left = z[x];
       const double maxGap = s.maxOccluderWidth / grid.cellSize(left);
-      int g = x + 1;
+      // Across anything but this part (nearer things, holes, the background) to the next part at
+      // this depth; joined only if something nearer was crossed.
+      const double nearer = s.edgeBase + s.edgeSteps * depthStep(left);
+      const double same = s.occludedJoin + s.edgeSteps * depthStep(left);
       bool occluded = false;
-      while (g < grid.width && g - x <= maxGap && row[g] != row[x]) {
-        if (z[g] && z[g] >= left - (s.edgeBase + s.edgeSteps * depthStep(left))) {
-          // Not nearer: unless another part at the same depth starts here, there is no occluder.
-          break;
-        }
-        occluded |= z[g] != 0 && row[g] != 0;
-        ++g;
+      int g = x + 1;
+      for (; g < grid.width && g - x <= maxGap && row[g] != row[x]; ++g) {
+        if (row[g] && std::abs(z[g] - left) <= same) break;
+        occluded |= row[g] != 0 && z[g] < left - nearer;
       }
-      if (g >= grid.width || g == x + 1 || g - x > maxGap || !row[g] || row[g] == row[x] || !occluded) continue;
-      if (std::abs(z[g] - left) > s.occludedJoin + s.edgeSteps * depthStep(left)) continue;
+      if (g >= grid.width || g - x > maxGap || row[g] == row[x] || !occluded) continue;
       const uint16_t a = findRoot(parent, row[x]), b = findRoot(parent, row[g]);
       if (a != b) parent[std::max(a, b)] = std::min(a, b), joined = true;
     }

@@ -113,4 +113,13 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
   return true;
 }
 
+bool couldBePerson(const PartShape& shape, const PersonSettings& s) {
+  if (shape.area < s.keepArea) return false;
+  if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
+  if (shape.hasFloor && shape.top > s.maxTopAboveFloor) return false;
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
+  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill) return false;
+  return true;
+}
+
 }  // namespace tracker

@@ -57,5 +57,7 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
                        const std::optional<FloorPlane>& floor, const PersonSettings& settings = {});
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {});
+// Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.
+bool couldBePerson(const PartShape& shape, const PersonSettings& settings = {});
 
 }  // namespace tracker

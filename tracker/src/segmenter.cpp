@@ -23,7 +23,7 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
     labels.assign(static_cast<size_t>(std::max(depth.width, 0)) * std::max(depth.height, 0), 0);
     partLabels_.assign(grid_.mm.size(), 0);
     candidates_.clear();
-    tracks_.update(partLabels_, candidates_, userCells_, changes);
+    tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
     return;
   }
   if (depth.width != frameWidth_ || depth.height != frameHeight_) {
@@ -52,10 +52,11 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
     Candidate& c = candidates_[i];
     c.cells = parts_[i].cells;
     c.person = looksLikePerson(shapes_[i], settings_.person);
-    c.keepable = shapes_[i].area >= settings_.person.keepArea;
+    c.keepable = couldBePerson(shapes_[i], settings_.person);
     c.centre = shapes_[i].centre;
   }
-  tracks_.update(partLabels_, candidates_, userCells_, changes);
+  tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
+  attachLooseParts(grid_, partLabels_, parts_.size(), userCells_, settings_.looseParts);
 
   userMask_.resize(userCells_.size());
   for (size_t c = 0; c < userCells_.size(); ++c) userMask_[c] = userCells_[c] != 0;

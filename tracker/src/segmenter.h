@@ -2,12 +2,14 @@
 // lives across frames (floor, background, users) kept here.
 //
 //   depth frame → grid (depth_grid) → floor (floor_plane) → foreground (background, minus the floor)
-//   → parts (parts) → people (person_shape) → users (user_tracks) → label map at the frame's size
+//   → parts (parts) → people (person_shape) → users (user_tracks) → cut-off limbs (loose_parts)
+//   → label map at the frame's size
 #pragma once
 
 #include "background.h"
 #include "depth_grid.h"
 #include "floor_plane.h"
+#include "loose_parts.h"
 #include "parts.h"
 #include "person_shape.h"
 #include "user_tracks.h"
@@ -23,6 +25,7 @@ struct SegmenterSettings {
   PartSettings parts;
   PersonSettings person;
   TrackSettings tracks;
+  LoosePartSettings looseParts;
   // Cells this close to the floor are floor (feet merge with it anyway).
   double floorBand = 60;     // mm
   double floorBandSteps = 3;  // depth steps added to floorBand

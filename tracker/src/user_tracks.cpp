@@ -1,6 +1,7 @@
 #include "user_tracks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace tracker {
@@ -20,7 +21,7 @@ uint32_t UserTracks::takeId() {
   }
 }
 
-void UserTracks::update(const std::vector<uint16_t>& partLabels, const std::vector<Candidate>& candidates,
+void UserTracks::update(int width, const std::vector<uint16_t>& partLabels, const std::vector<Candidate>& candidates,
                         std::vector<uint32_t>& userCells, std::vector<UserChange>& changes) {
   const size_t n = partLabels.size();
   if (previousCells_.size() != n) previousCells_.assign(n, 0);
@@ -50,6 +51,43 @@ void UserTracks::update(const std::vector<uint16_t>& partLabels, const std::vect
     matchedUsers.push_back(id);
   }
 
+  // A user just gone from view is hidden if a nearer part now stands where it was or right beside
+  // it (the user may have been the last thin strip showing beside the one in front).
+  auto hiddenNow = [&](const TrackedUser& u) {
+    int minX = width, maxX = -1, minY = 0, maxY = -1;
+    size_t held = 0;
+    for (size_t c = 0; c < n; ++c) {
+      if (previousCells_[c] != u.id) continue;
+      const int x = static_cast<int>(c % width), y = static_cast<int>(c / width);
+      if (!held) minY = y;
+      maxY = y;
+      minX = std::min(minX, x), maxX = std::max(maxX, x);
+      ++held;
+    }
+    if (!held) return false;
+    const int margin = std::max(4, (maxX - minX + 1) / 2);
+    size_t covered = 0;
+    for (int y = minY; y <= maxY; ++y)
+      for (int x = std::max(0, minX - margin); x <= std::min(width - 1, maxX + margin); ++x) {
+        const uint16_t l = partLabels[static_cast<size_t>(y) * width + x];
+        covered += l && candidates[l - 1u].centre.z < u.centreOfMass.z - settings_.hiddenBehind;
+      }
+    return covered * 3 > held;
+  };
+  // Hidden users are taken up by unclaimed body parts near where they hid.
+  for (TrackedUser& u : users_) {
+    if (!u.hidden || std::find(idOfCandidate.begin(), idOfCandidate.end(), u.id) != idOfCandidate.end()) continue;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      const Candidate& c = candidates[i];
+      if (idOfCandidate[i] || !c.keepable) continue;
+      if (std::fabs(c.centre.z - u.centreOfMass.z) <= settings_.reappearDepth &&
+          std::fabs(c.centre.x - u.centreOfMass.x) <= settings_.reappearAcross) {
+        idOfCandidate[i] = u.id;
+        break;
+      }
+    }
+  }
+
   // Users seen again, users missing, users lost.
   std::vector<TrackedUser> kept;
   for (TrackedUser u : users_) {
@@ -57,13 +95,15 @@ void UserTracks::update(const std::vector<uint16_t>& partLabels, const std::vect
     if (it != idOfCandidate.end()) {
       if (u.missedFrames > 0) changes.push_back({u.id, UserEvent::ReEnter});
       u.missedFrames = 0;
+      u.hidden = false;
       u.centreOfMass = candidates[it - idOfCandidate.begin()].centre;
       kept.push_back(u);
     } else if (u.missedFrames == 0) {
       u.missedFrames = 1;
+      u.hidden = hiddenNow(u);
       changes.push_back({u.id, UserEvent::Exit});
       kept.push_back(u);
-    } else if (++u.missedFrames > settings_.graceFrames) {
+    } else if (++u.missedFrames > (u.hidden ? settings_.hiddenGraceFrames : settings_.graceFrames)) {
       changes.push_back({u.id, UserEvent::Lost});
     } else {
       kept.push_back(u);
@@ -90,7 +130,14 @@ void UserTracks::update(const std::vector<uint16_t>& partLabels, const std::vect
   for (size_t c = 0; c < n; ++c) {
     if (partLabels[c]) userCells[c] = idOfCandidate[partLabels[c] - 1u];
   }
-  previousCells_ = userCells;
+  // A user out of view keeps the cells where it was last seen, to be found there again.
+  for (size_t c = 0; c < n; ++c) {
+    const uint32_t before = previousCells_[c];
+    const bool waiting = before && std::any_of(users_.begin(), users_.end(), [&](const TrackedUser& u) {
+      return u.id == before && u.missedFrames > 0;
+    });
+    previousCells_[c] = userCells[c] ? userCells[c] : waiting ? before : 0;
+  }
 }
 
 }  // namespace tracker

@@ -17,6 +17,12 @@ constexpr uint32_t kMaxUserId = 65535;  // the label map holds 16-bit ids
 
 struct TrackSettings {
   int graceFrames = 10;  // frames (a third of a second at 30 fps)
+  // A user hidden behind a nearer part (walking behind someone) is kept this long, and is taken up
+  // again by a body part that shows up near where it was hidden.
+  int hiddenGraceFrames = 150;     // frames (5 s at 30 fps)
+  double hiddenBehind = 300;       // mm: the hiding part is at least this much nearer
+  double reappearDepth = 500;      // mm: how far in depth the body may show up from where it hid
+  double reappearAcross = 1500;    // mm: and how far sideways
   // A part must share at least this share of its cells with a user to continue it.
   double minOverlap = 0.05;
 };
@@ -31,6 +37,7 @@ struct UserChange {
 struct TrackedUser {
   uint32_t id = 0;
   int missedFrames = 0;  // 0 while the user is in view
+  bool hidden = false;   // out of view behind something nearer
   Point3 centreOfMass;   // mm, real-world; the last one seen while out of view
 };
 
@@ -46,9 +53,9 @@ class UserTracks {
  public:
   explicit UserTracks(TrackSettings settings = {}) : settings_(settings) {}
 
-  // `partLabels`: this frame's parts map (grid cells); `userCells` receives the user id of each
-  // grid cell (0 none). Changes are appended in the order they happened.
-  void update(const std::vector<uint16_t>& partLabels, const std::vector<Candidate>& candidates,
+  // `partLabels`: this frame's parts map (grid cells, `width` per row); `userCells` receives the
+  // user id of each grid cell (0 none). Changes are appended in the order they happened.
+  void update(int width, const std::vector<uint16_t>& partLabels, const std::vector<Candidate>& candidates,
               std::vector<uint32_t>& userCells, std::vector<UserChange>& changes);
   const std::vector<TrackedUser>& users() const { return users_; }
   // Forget everyone (depth resolution changed): each user is lost.
