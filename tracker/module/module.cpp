@@ -53,7 +53,7 @@ class OpenTrackerUserExporter : public xn::ModuleExportedProductionNode {
       if (info.GetDescription().Type != XN_NODE_TYPE_DEPTH) continue;
       xn::DepthGenerator depth;
       if (info.GetInstance(depth) != XN_STATUS_OK || !depth.IsValid()) continue;
-      *instance = new tracker::UserNode(depth);
+      *instance = new tracker::UserNode(std::make_shared<tracker::DepthFeed>(depth));
       return XN_STATUS_OK;
     }
     return XN_STATUS_MISSING_NEEDED_TREE;

@@ -7,18 +7,9 @@
 
 namespace tracker {
 
-UserNode::UserNode(const xn::DepthGenerator& depth) : depth_(depth) {
-  depth_.RegisterToNewDataAvailable(&UserNode::onDepthNewData, this, depthNewData_);
-}
+UserNode::UserNode(std::shared_ptr<DepthFeed> feed) : Generator(std::move(feed)), depth_(this->feed()->depth()) {}
 
-UserNode::~UserNode() {
-  if (depthNewData_ != nullptr) depth_.UnregisterFromNewDataAvailable(depthNewData_);
-}
-
-// OpenNI waits on every generating node; a new depth frame is new data for the users too.
-void XN_CALLBACK_TYPE UserNode::onDepthNewData(xn::ProductionNode&, void* cookie) {
-  simsensor::raiseState(static_cast<UserNode*>(cookie)->newData_);
-}
+UserNode::~UserNode() { stopBeforeDestruction(); }
 
 XnBool UserNode::IsCapabilitySupported(const XnChar* name) {
   return std::strcmp(name, XN_CAPABILITY_SKELETON) == 0;
@@ -26,62 +17,10 @@ XnBool UserNode::IsCapabilitySupported(const XnChar* name) {
 
 // ---- Generator ---------------------------------------------------------------------------------
 
-XnStatus UserNode::StartGenerating() {
-  // The depth this reads must run too; a depth node that cannot start is the user node's failure.
-  if (!depth_.IsGenerating()) {
-    const XnStatus status = depth_.StartGenerating();
-    if (status != XN_STATUS_OK) return status;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generating_) return XN_STATUS_OK;
-    generating_ = true;
-  }
-  simsensor::raiseState(generationRunning_);
-  return XN_STATUS_OK;
-}
-
-XnBool UserNode::IsGenerating() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return generating_;
-}
-
-void UserNode::StopGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!generating_) return;
-    generating_ = false;
-  }
-  simsensor::raiseState(generationRunning_);
-}
-
-XnStatus UserNode::RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return generationRunning_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromGenerationRunningChange(XnCallbackHandle cb) { generationRunning_.remove(cb); }
-XnStatus UserNode::RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return newData_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromNewDataAvailable(XnCallbackHandle cb) { newData_.remove(cb); }
-
-XnBool UserNode::IsNewDataAvailable(XnUInt64& timestamp) {
-  XnUInt64 depthTimestamp = 0;
-  if (depth_.IsNewDataAvailable(&depthTimestamp)) {
-    timestamp = depthTimestamp;
-    return TRUE;
-  }
-  // The depth node may already have taken a frame this node has not segmented yet.
-  const XnUInt32 id = depth_.GetFrameID();
-  std::lock_guard<std::mutex> lock(mutex_);
-  timestamp = timestamp_;
-  // Frame id 0: the depth node has no frame yet.
-  return id != 0 && depth_.GetDepthMap() != nullptr && (!processedAny_ || id != frameId_);
-}
-
 XnStatus UserNode::UpdateData() {
+  const Pulled pulled = pull();
+  // The depth node's frame, read before taking the lock (no lock is held while calling OpenNI).
   const XnDepthPixel* map = depth_.GetDepthMap();
-  const XnUInt32 id = depth_.GetFrameID();
-  const XnUInt64 stamp = depth_.GetTimestamp();
   XnMapOutputMode mode{};
   XnFieldOfView fov{};
   if (depth_.GetMapOutputMode(mode) != XN_STATUS_OK || depth_.GetFieldOfView(fov) != XN_STATUS_OK) map = nullptr;
@@ -89,20 +28,16 @@ XnStatus UserNode::UpdateData() {
   std::vector<UserChange> changes;
   std::vector<XnUserID> failed;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     failed.swap(failedCalibrations_);
-    if (id == 0 || (processedAny_ && id == frameId_ && stamp == timestamp_)) {
-      // Nothing new from the depth node (no frame yet, stopped, or updated twice).
-    } else {
+    // Nothing new from the depth node (no frame yet, stopped, or updated twice): nothing to segment.
+    if (pulled.taken.takes != 0 && accept(pulled)) {
       const int width = map ? static_cast<int>(mode.nXRes) : 0;
       const int height = map ? static_cast<int>(mode.nYRes) : 0;
       const Camera camera = map ? cameraFromFieldOfView(width, height, fov.fHFOV, fov.fVFOV) : Camera{};
       segmenter_.process({width, height, map}, camera, labels_, changes);
       width_ = width;
       height_ = height;
-      frameId_ = id;
-      timestamp_ = stamp;
-      processedAny_ = true;
     }
   }
   for (const UserChange& c : changes) {
@@ -135,18 +70,8 @@ XnStatus UserNode::UpdateData() {
 }
 
 XnUInt32 UserNode::GetDataSize() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return static_cast<XnUInt32>(labels_.size() * sizeof(XnLabel));
-}
-
-XnUInt64 UserNode::GetTimestamp() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timestamp_;
-}
-
-XnUInt32 UserNode::GetFrameID() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return frameId_;
 }
 
 // ---- UserGenerator -----------------------------------------------------------------------------
@@ -157,13 +82,13 @@ bool UserNode::knows(XnUserID user) const {
 }
 
 XnUInt16 UserNode::GetNumberOfUsers() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return static_cast<XnUInt16>(segmenter_.users().size());
 }
 
 XnStatus UserNode::GetUsers(XnUserID* users, XnUInt16& count) {
   if (users == nullptr && count > 0) return XN_STATUS_NULL_OUTPUT_PTR;
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   const auto& tracked = segmenter_.users();
   const XnUInt16 n = static_cast<XnUInt16>(std::min<size_t>(count, tracked.size()));
   for (XnUInt16 i = 0; i < n; ++i) users[i] = tracked[i].id;
@@ -172,7 +97,7 @@ XnStatus UserNode::GetUsers(XnUserID* users, XnUInt16& count) {
 }
 
 XnStatus UserNode::GetCoM(XnUserID user, XnPoint3D& com) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   for (const TrackedUser& u : segmenter_.users())
     if (u.id == user) {
       com = {u.centreOfMass.x, u.centreOfMass.y, u.centreOfMass.z};
@@ -183,7 +108,7 @@ XnStatus UserNode::GetCoM(XnUserID user, XnPoint3D& com) {
 
 XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   if (scene == nullptr || scene->pMap == nullptr) return XN_STATUS_NULL_OUTPUT_PTR;
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   if (user != 0 && !knows(user)) return XN_STATUS_NO_SUCH_USER;
   if (labels_.empty()) {
     // Before the first frame: an empty map of the depth's size.
@@ -199,8 +124,8 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
     for (size_t i = 0; i < labels_.size(); ++i) labelsOne_[i] = labels_[i] == user ? labels_[i] : 0;
     out = &labelsOne_;
   }
-  sceneOutput_.nTimestamp = timestamp_;
-  sceneOutput_.nFrameID = frameId_;
+  sceneOutput_.nTimestamp = timestampUs_;
+  sceneOutput_.nFrameID = static_cast<XnUInt32>(takes_);
   sceneOutput_.nDataSize = static_cast<XnUInt32>(out->size() * sizeof(XnLabel));
   sceneOutput_.bIsNew = TRUE;
   XnMapMetaData& map = *scene->pMap;
@@ -247,7 +172,7 @@ XnStatus UserNode::GetSkeletonJointOrientation(XnUserID, XnSkeletonJoint, XnSkel
 }
 
 XnStatus UserNode::RequestCalibration(XnUserID user, XnBool) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   if (!knows(user)) return XN_STATUS_NO_SUCH_USER;
   if (std::find(failedCalibrations_.begin(), failedCalibrations_.end(), user) == failedCalibrations_.end())
     failedCalibrations_.push_back(user);

@@ -3,45 +3,39 @@
 // people in each new depth frame (segmenter.h).
 //
 // Threads: OpenNI calls come from the application's threads. Frames are segmented in UpdateData on
-// the thread that updates; user events are raised there with mutex_ released, because handlers call
-// straight back in. mutex_ guards the segmentation state and the published frame (users, labels).
+// the thread that updates; user events are raised there with mutex_ (openni_module::Generator's)
+// released, because handlers call straight back in. mutex_ guards the segmentation state and the
+// published frame (users, labels).
 #pragma once
 
-#include "callback_list.h"
+#include "depth_feed.h"
+#include "openni_module/generator.h"
 #include "segmenter.h"
 
 #include <XnCppWrapper.h>
 #include <XnModuleCppInterface.h>
 
-#include <mutex>
+#include <memory>
 #include <vector>
 
 namespace tracker {
 
-using simsensor::CallbackList;
-using simsensor::StateCallbacks;
+using openni_module::CallbackList;
+using openni_module::StateCallbacks;
 
-class UserNode : public virtual xn::ModuleUserGenerator, public virtual xn::ModuleSkeletonInterface {
+class UserNode : public openni_module::Generator<DepthFeed>,
+                 public virtual xn::ModuleUserGenerator,
+                 public virtual xn::ModuleSkeletonInterface {
  public:
-  explicit UserNode(const xn::DepthGenerator& depth);
+  explicit UserNode(std::shared_ptr<DepthFeed> feed);
   ~UserNode() override;
 
   // ProductionNode
   XnBool IsCapabilitySupported(const XnChar* name) override;
 
-  // Generator
-  XnStatus StartGenerating() override;
-  XnBool IsGenerating() override;
-  void StopGenerating() override;
-  XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override;
-  XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override;
-  XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
+  // Generator (the rest in openni_module::Generator)
   XnStatus UpdateData() override;
   XnUInt32 GetDataSize() override;
-  XnUInt64 GetTimestamp() override;
-  XnUInt32 GetFrameID() override;
 
   // UserGenerator
   XnUInt16 GetNumberOfUsers() override;
@@ -104,26 +98,18 @@ class UserNode : public virtual xn::ModuleUserGenerator, public virtual xn::Modu
     XnModuleCalibrationStart start;
     XnModuleCalibrationEnd end;
   };
-  static void XN_CALLBACK_TYPE onDepthNewData(xn::ProductionNode&, void* cookie);
-  bool knows(XnUserID user) const;  // needs mutex_
+  bool knows(XnUserID user) const REQUIRES(mutex_);
 
-  xn::DepthGenerator depth_;
-  XnCallbackHandle depthNewData_ = nullptr;
+  const xn::DepthGenerator& depth_;  // owned by the feed
+  Segmenter segmenter_ GUARDED_BY(mutex_);
+  std::vector<uint16_t> labels_ GUARDED_BY(mutex_);
+  std::vector<uint16_t> labelsOne_ GUARDED_BY(mutex_);
+  std::vector<XnUserID> failedCalibrations_ GUARDED_BY(mutex_);  // ended at the next update
+  XnOutputMetaData sceneOutput_ GUARDED_BY(mutex_){};
+  int width_ GUARDED_BY(mutex_) = 0;
+  int height_ GUARDED_BY(mutex_) = 0;
 
-  mutable std::mutex mutex_;
-  bool generating_ = false;
-  bool processedAny_ = false;
-  XnUInt32 frameId_ = 0;      // of the depth frame last segmented
-  XnUInt64 timestamp_ = 0;    // µs, of the depth frame last segmented
-  XnUInt32 depthFrameId_ = 0;
-  XnUInt64 depthTimestamp_ = 0;
-  Segmenter segmenter_;
-  std::vector<uint16_t> labels_, labelsOne_;
-  std::vector<XnUserID> failedCalibrations_;  // ended at the next update
-  XnOutputMetaData sceneOutput_{};
-  int width_ = 0, height_ = 0;
-
-  StateCallbacks newData_, generationRunning_, jointConfiguration_;
+  StateCallbacks jointConfiguration_;
   CallbackList<UserHandlers> userCallbacks_;
   CallbackList<XnModuleUserHandler> userExit_, userReEnter_;
   CallbackList<CalibrationHandlers> calibrationPair_;
