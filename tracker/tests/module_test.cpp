@@ -63,6 +63,68 @@ TEST(TrackerModule, OnABareContextBringsTheDepthGeneratorItReads) {
   context.Release();
 }
 
+XnSceneMetaData labelMap(xn::UserGenerator& users, XnMapMetaData& map, XnOutputMetaData& output) {
+  map = {};
+  output = {};
+  map.pOutput = &output;
+  XnSceneMetaData scene{};
+  scene.pMap = &map;
+  EXPECT_EQ(xnGetUserPixels(users.GetHandle(), 0, &scene), XN_STATUS_OK);
+  return scene;
+}
+
+TEST(TrackerModule, DepthThatStopsRestartsAndChangesResolution) {
+  Registry registry(TRACKER_SIM_ROOT);
+  xn::Context context;
+  ASSERT_EQ(context.Init(), XN_STATUS_OK);
+  xn::Query query;
+  query.SetVendor("posewire");
+  query.SetName("OpenTracker");
+  xn::UserGenerator users;
+  ASSERT_EQ(users.Create(context, &query), XN_STATUS_OK);
+  xn::DepthGenerator depth;
+  ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
+  Events events;
+  XnCallbackHandle h;
+  ASSERT_EQ(users.RegisterUserCallbacks(Events::onNew, Events::onLost, &events, h), XN_STATUS_OK);
+  ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(context.WaitAndUpdateAll(), XN_STATUS_OK);
+  // The simulated sensor's default scene: one person, found in its depth alone.
+  EXPECT_EQ(users.GetNumberOfUsers(), 1);
+
+  // The depth stops: updates return at once and the users stay as they were.
+  ASSERT_EQ(depth.StopGenerating(), XN_STATUS_OK);
+  const XnUInt32 frame = users.GetFrameID();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(context.WaitNoneUpdateAll(), XN_STATUS_OK);
+  EXPECT_EQ(users.GetFrameID(), frame);
+  EXPECT_EQ(users.GetNumberOfUsers(), 1);
+  // ... and starts again.
+  ASSERT_EQ(depth.StartGenerating(), XN_STATUS_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(context.WaitAndUpdateAll(), XN_STATUS_OK);
+  EXPECT_NE(users.GetFrameID(), frame);
+
+  // Half the resolution: the label map follows, everyone is lost and found again.
+  XnMapOutputMode mode;
+  ASSERT_EQ(depth.GetMapOutputMode(mode), XN_STATUS_OK);
+  mode.nXRes = 320;
+  mode.nYRes = 240;
+  ASSERT_EQ(depth.SetMapOutputMode(mode), XN_STATUS_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(context.WaitAndUpdateAll(), XN_STATUS_OK);
+  XnMapMetaData map;
+  XnOutputMetaData output;
+  labelMap(users, map, output);
+  EXPECT_EQ(map.Res.X, 320u);
+  EXPECT_EQ(map.Res.Y, 240u);
+  EXPECT_EQ(events.lost.size(), 1u);
+  EXPECT_EQ(events.added.size(), 2u);
+  EXPECT_EQ(users.GetNumberOfUsers(), 1);
+
+  users.UnregisterUserCallbacks(h);
+  depth.Release();
+  users.Release();
+  context.Release();
+}
+
 TEST(TrackerModule, TheRecordedPersonIsOneUserWithEventsPixelsAndCentreOfMass) {
   Registry registry(TRACKER_PLAYER_ROOT);
   xn::Context context;
