@@ -1,5 +1,6 @@
 #include "floor_plane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -73,15 +74,18 @@ std::optional<FloorPlane> refine(const std::vector<Point3>& pts, const FloorPlan
 
 std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::optional<FloorPlane>& previous,
                                         const FloorSettings& s) {
-  std::vector<Point3> pts, all;
-  for (int gy = 0; gy < grid.height; gy += 2)
-    for (int gx = 0; gx < grid.width; gx += 2)
-      if (grid.mm[static_cast<size_t>(gy) * grid.width + gx]) all.push_back(grid.point(gx, gy));
+  // Cells taken on a regular lattice: every `stride`-th row and column.
   const int firstRow = static_cast<int>(grid.height * (1.0 - s.searchedShare));
-  for (int gy = firstRow; gy < grid.height; ++gy)
-    for (int gx = 0; gx < grid.width; ++gx)
+  const double searched = static_cast<double>(grid.height - firstRow) * grid.width;
+  const int stride = std::max(1, static_cast<int>(std::ceil(std::sqrt(searched / s.maxScoredCells))));
+  std::vector<Point3> pts, all;
+  for (int gy = 0; gy < grid.height; gy += 2 * stride)
+    for (int gx = 0; gx < grid.width; gx += 2 * stride)
+      if (grid.mm[static_cast<size_t>(gy) * grid.width + gx]) all.push_back(grid.point(gx, gy));
+  for (int gy = firstRow; gy < grid.height; gy += stride)
+    for (int gx = 0; gx < grid.width; gx += stride)
       if (grid.mm[static_cast<size_t>(gy) * grid.width + gx]) pts.push_back(grid.point(gx, gy));
-  const int needed = std::max(s.minInliers, static_cast<int>(s.minInlierShare * pts.size()));
+  const int needed = std::max(s.minInliers / (stride * stride), static_cast<int>(s.minInlierShare * pts.size()));
   if (static_cast<int>(pts.size()) < needed || pts.size() < 3) return std::nullopt;
 
   auto countInliers = [&](const FloorPlane& p) {
@@ -102,7 +106,8 @@ std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::option
   }
   Lcg rng;
   const uint32_t n = static_cast<uint32_t>(pts.size());
-  for (int i = 0; i < s.iterations; ++i) {
+  const int iterations = best ? s.iterationsWithPrevious : s.iterations;
+  for (int i = 0; i < iterations; ++i) {
     auto p = planeThrough(pts[rng.next(n)], pts[rng.next(n)], pts[rng.next(n)]);
     if (!p || !plausible(*p, s)) continue;
     const int count = countInliers(*p);

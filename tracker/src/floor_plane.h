@@ -19,11 +19,15 @@ struct FloorSettings {
   double inlierDistance = 25;  // mm
   // The plane must hold this share of the lower picture's valid cells, and at least minInliers.
   double minInlierShare = 0.10;
-  int minInliers = 150;  // cells
+  int minInliers = 150;  // cells of the grid (fewer are scored when the grid is thinned)
   // Nothing is seen through a floor: a plane with more than this share of the picture's valid
   // cells below it (beyond the inlier band) is a cut through something standing, not the floor.
   double maxShareBelow = 0.02;
   int iterations = 60;
+  // With last frame's plane still fitting, fewer fresh guesses are needed.
+  int iterationsWithPrevious = 8;
+  // At most this many cells score a guess (an even spread of the searched part).
+  int maxScoredCells = 1500;
   // Lower part of the picture searched for the floor, as a share of its height from the bottom.
   double searchedShare = 0.6;
 };

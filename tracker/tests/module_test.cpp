@@ -11,10 +11,37 @@ namespace {
 
 const std::string kData = TRACKER_SHARED_DATA;
 
-// Points OpenNI at one of the build's registries for the life of the object.
+// Points OpenNI at one of the build's registries; `trackerOnAllDepth` lets the tracker offer itself
+// on depth that comes with users of its own (the simulated sensor's).
 struct Registry {
-  explicit Registry(const char* root) { setenv("OPEN_NI_INSTALL_PATH", root, 1); }
+  explicit Registry(const char* root, bool trackerOnAllDepth = false) {
+    setenv("OPEN_NI_INSTALL_PATH", root, 1);
+    if (trackerOnAllDepth)
+      setenv("OPENTRACKER_ON_ALL_DEPTH", "1", 1);
+    else
+      unsetenv("OPENTRACKER_ON_ALL_DEPTH");
+  }
+  ~Registry() { unsetenv("OPENTRACKER_ON_ALL_DEPTH"); }
 };
+
+std::string creator(xn::ProductionNode& node) {
+  const XnProductionNodeDescription& d = node.GetInfo().GetDescription();
+  return std::string(d.strVendor) + "/" + d.strName;
+}
+
+TEST(TrackerModule, WhereTheSimulatedSensorHasItsOwnUsersProgramsGetThoseUnlessTheyAskForTheTracker) {
+  for (bool onAll : {false, true}) {
+    SCOPED_TRACE(onAll ? "tracker on all depth" : "default");
+    Registry registry(TRACKER_SIM_ROOT, onAll);
+    xn::Context context;
+    ASSERT_EQ(context.Init(), XN_STATUS_OK);
+    xn::UserGenerator users;
+    ASSERT_EQ(users.Create(context), XN_STATUS_OK);
+    EXPECT_EQ(creator(users), onAll ? "posewire/OpenTracker" : "posewire/SimSensor");
+    users.Release();
+    context.Release();
+  }
+}
 
 struct Events {
   std::vector<XnUserID> added, lost, exits, reentries, calibrationEnds;
@@ -41,7 +68,7 @@ TEST(TrackerModule, WithoutAnyDepthGeneratorCreationFailsCleanly) {
 }
 
 TEST(TrackerModule, OnABareContextBringsTheDepthGeneratorItReads) {
-  Registry registry(TRACKER_SIM_ROOT);
+  Registry registry(TRACKER_SIM_ROOT, true);
   xn::Context context;
   ASSERT_EQ(context.Init(), XN_STATUS_OK);
   xn::Query query;
@@ -74,7 +101,7 @@ XnSceneMetaData labelMap(xn::UserGenerator& users, XnMapMetaData& map, XnOutputM
 }
 
 TEST(TrackerModule, DepthThatStopsRestartsAndChangesResolution) {
-  Registry registry(TRACKER_SIM_ROOT);
+  Registry registry(TRACKER_SIM_ROOT, true);
   xn::Context context;
   ASSERT_EQ(context.Init(), XN_STATUS_OK);
   xn::Query query;
