@@ -68,7 +68,13 @@ void BM_SegmentFrame640TwoPeople(benchmark::State& state) {
 }
 BENCHMARK(BM_SegmentFrame640TwoPeople)->Unit(benchmark::kMicrosecond);
 
-// Heap in use after 100 and after 10 000 frames of people walking about.
+// Heap in use (small blocks and mmap'ed large ones) after 100 and after 10 000 frames of people
+// walking about.
+size_t heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void BM_HeapOver10000Frames(benchmark::State& state) {
   std::vector<Frame> frames;
   for (int i = 0; i < 16; ++i) frames.push_back(draw(twoPeople(40.0 * i)));
@@ -81,9 +87,9 @@ void BM_HeapOver10000Frames(benchmark::State& state) {
       const Frame& f = frames[(i / 16) % 2 ? 15 - i % 16 : i % 16];  // back and forth
       changes.clear();
       seg.process({640, 480, f.depth.data()}, f.camera, labels, changes);
-      if (i == 99) after100 = mallinfo2().uordblks;
+      if (i == 99) after100 = heapInUse();
     }
-    const size_t after10000 = mallinfo2().uordblks;
+    const size_t after10000 = heapInUse();
     state.counters["heap_after_100_frames_bytes"] = static_cast<double>(after100);
     state.counters["heap_after_10000_frames_bytes"] = static_cast<double>(after10000);
     state.counters["growth_bytes"] = static_cast<double>(after10000) - static_cast<double>(after100);
