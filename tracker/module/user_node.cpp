@@ -108,12 +108,13 @@ XnStatus UserNode::GetCoM(XnUserID user, XnPoint3D& com) {
 
 XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   if (scene == nullptr || scene->pMap == nullptr) return XN_STATUS_NULL_OUTPUT_PTR;
+  // OpenNI is asked before the lock is taken: no lock of ours is held while calling into it.
+  XnMapOutputMode mode{};
+  const bool haveMode = depth_.GetMapOutputMode(mode) == XN_STATUS_OK;
   checked::LockGuard lock(mutex_);
   if (user != 0 && !knows(user)) return XN_STATUS_NO_SUCH_USER;
-  if (labels_.empty()) {
+  if (labels_.empty() && haveMode) {
     // Before the first frame: an empty map of the depth's size.
-    XnMapOutputMode mode{};
-    depth_.GetMapOutputMode(mode);
     width_ = static_cast<int>(mode.nXRes);
     height_ = static_cast<int>(mode.nYRes);
     labels_.assign(static_cast<size_t>(width_) * height_, 0);
@@ -134,8 +135,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   map.Res.Y = map.FullRes.Y = height_;
   map.Offset.X = map.Offset.Y = 0;
   map.PixelFormat = XN_PIXEL_FORMAT_GRAYSCALE_16_BIT;
-  XnMapOutputMode mode{};
-  map.nFPS = depth_.GetMapOutputMode(mode) == XN_STATUS_OK ? mode.nFPS : 0;
+  map.nFPS = haveMode ? mode.nFPS : 0;
   scene->pData = out->data();
   return XN_STATUS_OK;
 }
