@@ -1,10 +1,11 @@
-// The simulated depth sensor: an OpenNI depth generator that draws the scene's users (render.h).
-// It owns the frame clock; a user node created on top of it shares the same clock.
+// The simulated depth sensor: an OpenNI depth generator that delivers the scene's depth pictures
+// (frame_painter.h: drawn, or played from files). It owns the frame clock; a user node created on
+// top of it shares the same clock.
 #pragma once
 
 #include "callback_list.h"
 #include "frame_source.h"
-#include "render.h"
+#include "frame_painter.h"
 
 #include <XnModuleCppInterface.h>
 
@@ -19,11 +20,12 @@ constexpr const char* kFrameSourceProperty = "simsensor.FrameSource";
 
 class DepthNode : public virtual xn::ModuleDepthGenerator {
  public:
-  explicit DepthNode(std::shared_ptr<FrameSource> source);
+  DepthNode(std::shared_ptr<FrameSource> source, std::shared_ptr<const SceneRecordings> recordings);
   ~DepthNode() override;
 
   void outputSize(uint32_t& width, uint32_t& height) const;
   const std::shared_ptr<FrameSource>& frameSource() const { return source_; }
+  const std::shared_ptr<const SceneRecordings>& recordings() const { return recordings_; }
 
   // ProductionNode
   XnStatus GetGeneralProperty(const XnChar* name, XnUInt32 size, void* buffer) const override;
@@ -61,6 +63,8 @@ class DepthNode : public virtual xn::ModuleDepthGenerator {
 
  private:
   const std::shared_ptr<FrameSource> source_;
+  const std::shared_ptr<const SceneRecordings> recordings_;
+  std::vector<XnMapOutputMode> modes_;  // full size first; nFPS filled in when asked
   int listener_ = 0;
 
   // Guards everything below. The depth map is written only by UpdateData, on the reading thread.
@@ -70,9 +74,10 @@ class DepthNode : public virtual xn::ModuleDepthGenerator {
   uint64_t seenAttempts_ = 0;
   uint64_t takes_ = 0;
   uint64_t timestampUs_ = 0;
+  uint64_t seq_ = 0;
   const SceneFrame* frame_ = nullptr;
   std::vector<uint16_t> depth_, labels_;
-  Renderer renderer_;
+  FramePainter painter_;
 
   StateCallbacks newData_, generationRunning_, outputMode_, fieldOfView_;
 };

@@ -35,7 +35,8 @@ uint32_t profileMask(XnSkeletonProfile profile) {
 
 UserNode::UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth)
     : source_(std::move(source)), scene_(source_->scene()), depth_(depth),
-      activeJoints_(0x1FFFFFEu) {
+      activeJoints_(0x1FFFFFEu),
+      painter_(source_->sharedScene(), depth != nullptr ? depth->recordings() : nullptr) {
   listener_ = source_->addListener([this] { raiseState(newData_); });
 }
 
@@ -230,7 +231,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (user != 0 && findUser(user) == nullptr) return XN_STATUS_NO_SUCH_USER;
   if (labelsTake_ != takes_ || labels_.size() != static_cast<size_t>(width) * height) {
-    renderer_.render(frame_, scene_.jointMask, width, height, scratchDepth_, labels_);
+    painter_.paint(frame_, 0, width, height, scratchDepth_, labels_, false);
     labelsTake_ = takes_;
   }
   const std::vector<uint16_t>* out = &labels_;

@@ -8,7 +8,7 @@
 
 #include "callback_list.h"
 #include "frame_source.h"
-#include "render.h"
+#include "frame_painter.h"
 
 #include <XnModuleCppInterface.h>
 
@@ -152,7 +152,7 @@ class UserNode : public virtual xn::ModuleUserGenerator,
   uint32_t activeJoints_;                   // bit n: joint n is active in the profile
   uint64_t labelsTake_ = ~0ull;
   std::vector<uint16_t> labels_, labelsOne_, scratchDepth_;
-  Renderer renderer_;
+  FramePainter painter_;
   XnOutputMetaData sceneOutput_{};
   XnMapMetaData sceneMap_{};
 
