@@ -87,14 +87,16 @@ bool playDepth(xn::Context& context, const std::string& path, DepthRecording& ou
       error = "cannot read depth frame " + std::to_string(i) + ": " + statusText(status);
       return false;
     }
-    xn::DepthMetaData meta;
-    depth.GetMetaData(meta);
+    // Plain calls: OpenNI's C++ meta-data wrapper binds misaligned references (UBSan).
+    XnMapOutputMode mode{};
+    depth.GetMapOutputMode(mode);
+    const XnDepthPixel* map = depth.GetDepthMap();
     DepthPicture picture;
-    picture.width = meta.XRes();
-    picture.height = meta.YRes();
+    picture.width = mode.nXRes;
+    picture.height = mode.nYRes;
     const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
     bytes += pixels * 2;
-    if (pixels == 0 || meta.Data() == nullptr || bytes > kMaxRecordedBytes) {
+    if (pixels == 0 || map == nullptr || bytes > kMaxRecordedBytes) {
       error = pixels == 0 ? "depth frame " + std::to_string(i) + " is empty" : "too much depth to hold";
       return false;
     }
@@ -102,7 +104,7 @@ bool playDepth(xn::Context& context, const std::string& path, DepthRecording& ou
       error = "its depth frames change size";
       return false;
     }
-    picture.depth.assign(meta.Data(), meta.Data() + pixels);
+    picture.depth.assign(map, map + pixels);
     out.frames.push_back(std::move(picture));
   }
   return true;
