@@ -1,6 +1,7 @@
 // The depth pictures the sensor delivers, without OpenNI: the room, boxes and cylinders, a tilted
 // sensor, people hidden by objects; the noise model's statistics and shadow band; raw frames read
 // from files (plain and gzip) and played bit-exact.
+#include "example_scenes.h"
 #include "frame_painter.h"
 #include "recorded_depth.h"
 #include "render.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -347,6 +349,46 @@ TEST(PlayedDepth, FilesPlayBitExactAndFillsAreConstant) {
   scene->frames[0].depthFile = "nowhere.raw";
   EXPECT_FALSE(loadSceneRecordings(*scene, "room.scene", *recordings, e));
   EXPECT_EQ(e.message().rfind("room.scene:4: depth-file 'nowhere.raw': cannot open it", 0), 0u) << e.message();
+}
+
+// ---- Scenes for testing a tracker --------------------------------------------------------------
+
+TEST(ExampleScenes, TheFurnishedRoomFileIsTheBuiltInSceneWithNoPerson) {
+  Scene file;
+  SceneError e;
+  ASSERT_TRUE(loadSceneFile(SIMSENSOR_EXAMPLE_SCENES "/furnished-room.scene", file, e)) << e.message();
+  const Scene built = makeFurnishedRoomScene();
+  EXPECT_TRUE(file.depthOnly);
+  EXPECT_TRUE(file.noiseOn());
+  EXPECT_EQ(file.objects, built.objects);
+  ASSERT_EQ(file.frames.size(), built.frames.size());
+  for (size_t f = 0; f < built.frames.size(); ++f) {
+    EXPECT_EQ(file.frames[f].objects, built.frames[f].objects) << f;
+    EXPECT_TRUE(file.frames[f].users.empty()) << f;
+  }
+}
+
+// User 2 comes into view, is hidden behind user 1 for a while, and leaves before the end.
+TEST(ExampleScenes, InTheWalkBehindSceneOnePersonPassesBehindTheOther) {
+  auto scene = std::make_shared<Scene>(makeWalkBehindScene());
+  FramePainter painter(scene, nullptr);
+  std::vector<size_t> seen;  // user 2's drawn pixels by frame, while listed
+  size_t first = 0;
+  for (size_t f = 0; f < scene->frames.size(); ++f) {
+    const SceneFrame& frame = scene->frames[f];
+    ASSERT_NE(frame.find(1), nullptr) << f;
+    if (frame.find(2) == nullptr) continue;
+    if (seen.empty()) first = f;
+    ASSERT_EQ(f, first + seen.size()) << "user 2 listed in one run of frames";
+    std::vector<uint16_t> depth, labels;
+    painter.paint(&frame, f, W, H, depth, labels, false);
+    seen.push_back(static_cast<size_t>(std::count(labels.begin(), labels.end(), 2)));
+  }
+  ASSERT_GT(first, 0u);
+  ASSERT_LT(first + seen.size(), scene->frames.size());
+  const size_t fullView = seen[seen.size() / 5], behind = seen[seen.size() / 2];
+  EXPECT_LT(behind * 3, fullView);  // mostly hidden halfway across
+  EXPECT_GT(behind, 0u);             // its legs show between the other's
 }
 
 }  // namespace
