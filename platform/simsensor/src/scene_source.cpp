@@ -79,7 +79,8 @@ std::string registeredConfigDir() {
 }  // namespace
 
 bool nodeSceneIsDepthOnly() {
-  const std::string configDir = std::getenv(kSceneEnv) != nullptr ? "" : registeredConfigDir();
+  const char* env = std::getenv(kSceneEnv);
+  const std::string configDir = env != nullptr && *env != '\0' ? "" : registeredConfigDir();
   const std::string path = nodeScenePath(configDir.c_str());
   if (path.empty()) return false;
   Scene scene;

@@ -8,8 +8,6 @@ namespace simsensor {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
 // Focal length (px) of a picture this wide, from the sensor's field of view.
 double focalPx(uint32_t width) { return width / (2.0 * std::tan(kHorizontalFov / 2)); }
 
@@ -23,8 +21,27 @@ uint64_t mix(uint64_t x) {  // splitmix64's finaliser
   return x ^ (x >> 31);
 }
 
-// A uniform number in (0, 1) from 53 random bits.
-double uniform(uint64_t bits) { return (static_cast<double>(bits >> 11) + 0.5) / 9007199254740992.0; }
+// Standard normal values at the centres of 4096 equal-probability bins: one table look-up per
+// pixel instead of logarithms and cosines (tails end at 3.7 sigma).
+constexpr int kNormalBits = 12;
+struct NormalTable {
+  double value[1 << kNormalBits];
+  NormalTable() {
+    for (int i = 0; i < (1 << kNormalBits); ++i) {
+      const double p = (i + 0.5) / (1 << kNormalBits);
+      double lo = -10, hi = 10;  // solve Phi(x) = p by bisection
+      for (int k = 0; k < 80; ++k) {
+        const double mid = (lo + hi) / 2;
+        (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? lo : hi) = mid;
+      }
+      value[i] = (lo + hi) / 2;
+    }
+  }
+};
+const NormalTable kNormal;
+
+constexpr int kDropoutBits = 24;
+const uint64_t kDropoutBelow = static_cast<uint64_t>(kDropoutRate * (1 << kDropoutBits));
 
 }  // namespace
 
@@ -57,14 +74,13 @@ void addSensorNoise(std::vector<uint16_t>& depth, uint32_t width, uint32_t heigh
   const double levels = 1 / kDisparityStepPx;
   for (size_t i = 0; i < depth.size(); ++i) {
     if (depth[i] == 0) continue;
-    const uint64_t r1 = mix(key ^ (2 * i)), r2 = mix(key ^ (2 * i + 1));
-    if (uniform(mix(r1 ^ r2)) < kDropoutRate) {
+    const uint64_t r = mix(key ^ i);
+    if ((r >> (64 - kDropoutBits)) < kDropoutBelow) {
       depth[i] = 0;
       continue;
     }
     const double z = depth[i];
-    const double gauss = std::sqrt(-2 * std::log(uniform(r1))) * std::cos(kTwoPi * uniform(r2));  // Box-Muller
-    const double noisy = z + noiseSigmaMm(z) * gauss;
+    const double noisy = z + noiseSigmaMm(z) * kNormal.value[r & ((1u << kNormalBits) - 1)];
     if (!(noisy > 1)) {
       depth[i] = 0;
       continue;
