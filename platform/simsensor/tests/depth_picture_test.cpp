@@ -3,6 +3,7 @@
 // from files (plain and gzip) and played bit-exact.
 #include "example_scenes.h"
 #include "frame_painter.h"
+#include "osceleton.h"
 #include "recorded_depth.h"
 #include "render.h"
 #include "sensor_noise.h"
@@ -389,6 +390,46 @@ TEST(ExampleScenes, InTheWalkBehindSceneOnePersonPassesBehindTheOther) {
   const size_t fullView = seen[seen.size() / 5], behind = seen[seen.size() / 2];
   EXPECT_LT(behind * 3, fullView);  // mostly hidden halfway across
   EXPECT_GT(behind, 0u);             // its legs show between the other's
+}
+
+// The real dance recording, as frames of a scene: its first joint values exactly, 15 joints, the
+// floor under the feet, the dancer drawn.
+TEST(ExampleScenes, TheDanceRecordingBecomesAScene) {
+  std::vector<SceneFrame> frames;
+  std::string error;
+  ASSERT_TRUE(readOsceleton(SIMSENSOR_SHARED_DATA "/dance.osceleton", frames, error)) << error;
+  EXPECT_GT(frames.size(), 600u);
+  ASSERT_EQ(frames[0].users.size(), 1u);
+  const SceneUser& first = frames[0].users[0];
+  EXPECT_EQ(first.id, 1u);
+  EXPECT_EQ(first.joints[0].x, -78.58763885498047f);  // head
+  EXPECT_EQ(first.joints[0].y, 838.2681274414062f);
+  EXPECT_EQ(first.joints[0].z, 2602.875732421875f);
+  EXPECT_EQ(first.joints[23].y, -806.1446533203125f);  // right foot
+  EXPECT_EQ(first.joints[3].z, 0.0f);                  // the waist is not recorded
+  EXPECT_EQ(kOsceletonJointMask, (1u << 1 | 1u << 2 | 1u << 3 | 1u << 6 | 1u << 7 | 1u << 9 | 1u << 12 | 1u << 13 |
+                                  1u << 15 | 1u << 17 | 1u << 18 | 1u << 20 | 1u << 21 | 1u << 22 | 1u << 24));
+
+  auto scene = std::make_shared<Scene>(makeOsceletonScene(frames));
+  EXPECT_TRUE(scene->depthOnly);
+  ASSERT_TRUE(scene->floorY);
+  for (const SceneFrame& f : scene->frames)
+    for (const SceneUser& u : f.users) ASSERT_GE(u.joints[19].y, *scene->floorY + 45);
+  FramePainter painter(scene, nullptr);
+  std::vector<uint16_t> depth, labels;
+  painter.paint(&scene->frames[0], 0, W, H, depth, labels, false);
+  EXPECT_GT(std::count(labels.begin(), labels.end(), 1), 10000);
+
+  const std::string cut = tempPath("cut.osceleton");
+  {
+    std::ifstream in(SIMSENSOR_SHARED_DATA "/dance.osceleton", std::ios::binary);
+    std::string head(200, '\0');
+    in.read(head.data(), 200);
+    std::ofstream(cut, std::ios::binary) << head;
+  }
+  EXPECT_FALSE(readOsceleton(cut, frames, error));
+  EXPECT_NE(error.find("size is wrong"), std::string::npos) << error;
+  std::remove(cut.c_str());
 }
 
 }  // namespace
