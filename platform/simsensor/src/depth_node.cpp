@@ -13,34 +13,23 @@ constexpr XnDouble kZeroPlanePixelSizeMm = 0.1042;
 }  // namespace
 
 DepthNode::DepthNode(std::shared_ptr<FrameSource> source, std::shared_ptr<const SceneRecordings> recordings)
-    : source_(std::move(source)),
+    : Generator(std::move(source)),
       recordings_(recordings ? std::move(recordings) : std::make_shared<const SceneRecordings>()),
-      painter_(source_->sharedScene(), recordings_) {
+      painter_(feed()->sharedScene(), recordings_) {
   // What is played sets the sizes: its own, and half of it, as a sensor's scaled mode.
   const uint32_t w = recordings_->width(), h = recordings_->height();
   modes_ = {{w, h, 0}};
   if (w % 2 == 0 && h % 2 == 0) modes_.push_back({w / 2, h / 2, 0});
+  checked::LockGuard lock(mutex_);
   width_ = w;
   height_ = h;
   painter_.paint(nullptr, 0, width_, height_, depth_, labels_);
-  listener_ = source_->addListener([this] { raiseState(newData_); });
 }
 
-DepthNode::~DepthNode() {
-  // OpenNI does not always stop a node before destroying it. Stopping first means that, once the
-  // last node is gone, the clock thread has been joined and raises nothing more.
-  bool wasGenerating;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wasGenerating = generating_;
-    generating_ = false;
-  }
-  if (wasGenerating) source_->stopGenerating();
-  source_->removeListener(listener_);
-}
+DepthNode::~DepthNode() { stopBeforeDestruction(); }
 
 void DepthNode::outputSize(uint32_t& width, uint32_t& height) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   width = width_;
   height = height_;
 }
@@ -71,84 +60,21 @@ XnStatus DepthNode::GetRealProperty(const XnChar* name, XnDouble& value) const {
   return XN_STATUS_NO_SUCH_PROPERTY;
 }
 
-XnStatus DepthNode::StartGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generating_) return XN_STATUS_OK;
-    generating_ = true;
-  }
-  source_->startGenerating();
-  raiseState(generationRunning_);
-  return XN_STATUS_OK;
-}
-
-XnBool DepthNode::IsGenerating() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return generating_;
-}
-
-void DepthNode::StopGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!generating_) return;
-    generating_ = false;
-  }
-  source_->stopGenerating();
-  raiseState(generationRunning_);
-}
-
-XnStatus DepthNode::RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return generationRunning_.add(h, cookie, cb);
-}
-void DepthNode::UnregisterFromGenerationRunningChange(XnCallbackHandle cb) { generationRunning_.remove(cb); }
-XnStatus DepthNode::RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return newData_.add(h, cookie, cb);
-}
-void DepthNode::UnregisterFromNewDataAvailable(XnCallbackHandle cb) { newData_.remove(cb); }
-
-XnBool DepthNode::IsNewDataAvailable(XnUInt64& timestamp) {
-  uint64_t seen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen = seenAttempts_;
-    timestamp = timestampUs_;
-  }
-  return source_->hasNewData(seen);
-}
-
 XnStatus DepthNode::UpdateData() {
-  uint64_t seen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen = seenAttempts_;
-  }
-  const FrameSource::Taken taken = source_->update(seen);
-  std::lock_guard<std::mutex> lock(mutex_);
-  seenAttempts_ = seen;
-  if (taken.status != XN_STATUS_OK || taken.takes == takes_) return taken.status;
-  takes_ = taken.takes;
-  timestampUs_ = taken.timestampUs;
-  if (taken.frame != frame_ || (painter_.changesEveryFrame() && taken.seq != seq_)) {
-    frame_ = taken.frame;
-    seq_ = taken.seq;
+  const Pulled pulled = pull();
+  checked::LockGuard lock(mutex_);
+  if (!accept(pulled)) return pulled.taken.status;
+  if (pulled.taken.frame != frame_ || (painter_.changesEveryFrame() && pulled.taken.seq != seq_)) {
+    frame_ = pulled.taken.frame;
+    seq_ = pulled.taken.seq;
     painter_.paint(frame_, seq_, width_, height_, depth_, labels_);
   }
   return XN_STATUS_OK;
 }
 
 XnUInt32 DepthNode::GetDataSize() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return static_cast<XnUInt32>(depth_.size() * sizeof(XnDepthPixel));
-}
-
-XnUInt64 DepthNode::GetTimestamp() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timestampUs_;
-}
-
-XnUInt32 DepthNode::GetFrameID() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<XnUInt32>(takes_);
 }
 
 XnUInt32 DepthNode::GetSupportedMapOutputModesCount() { return static_cast<XnUInt32>(modes_.size()); }
@@ -157,7 +83,7 @@ XnStatus DepthNode::GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32
   if (count < modes_.size()) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
   for (size_t i = 0; i < modes_.size(); ++i) {
     modes[i] = modes_[i];
-    modes[i].nFPS = source_->nominalFps();
+    modes[i].nFPS = feed()->nominalFps();
   }
   count = static_cast<XnUInt32>(modes_.size());
   return XN_STATUS_OK;
@@ -167,24 +93,24 @@ XnStatus DepthNode::SetMapOutputMode(const XnMapOutputMode& mode) {
   bool known = false;
   for (const XnMapOutputMode& m : modes_)
     known = known || (m.nXRes == mode.nXRes && m.nYRes == mode.nYRes);
-  if (!known || mode.nFPS != source_->nominalFps()) return XN_STATUS_BAD_PARAM;
+  if (!known || mode.nFPS != feed()->nominalFps()) return XN_STATUS_BAD_PARAM;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     if (width_ == mode.nXRes && height_ == mode.nYRes) return XN_STATUS_OK;
     width_ = mode.nXRes;
     height_ = mode.nYRes;
     painter_.paint(frame_, seq_, width_, height_, depth_, labels_);
   }
-  raiseState(outputMode_);
-  raiseState(fieldOfView_);
+  openni_module::raiseState(outputMode_);
+  openni_module::raiseState(fieldOfView_);
   return XN_STATUS_OK;
 }
 
 XnStatus DepthNode::GetMapOutputMode(XnMapOutputMode& mode) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   mode.nXRes = width_;
   mode.nYRes = height_;
-  mode.nFPS = source_->nominalFps();
+  mode.nFPS = feed()->nominalFps();
   return XN_STATUS_OK;
 }
 
@@ -194,7 +120,7 @@ XnStatus DepthNode::RegisterToMapOutputModeChange(XnModuleStateChangedHandler h,
 void DepthNode::UnregisterFromMapOutputModeChange(XnCallbackHandle cb) { outputMode_.remove(cb); }
 
 XnDepthPixel* DepthNode::GetDepthMap() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return depth_.data();
 }
 
