@@ -127,8 +127,8 @@ bool readOniDepth(const std::string& path, DepthRecording& out, std::string& err
 }
 
 const DepthPicture* SceneRecordings::backdrop(size_t index) const {
+  if (index < depthFiles.size() && depthFiles[index]) return depthFiles[index].get();
   if (recording) return &recording->frames[index % recording->frames.size()];
-  if (index < depthFiles.size()) return depthFiles[index].get();
   return nullptr;
 }
 

@@ -1,5 +1,14 @@
 // Line-by-line reader for scene files. Every problem is reported with its file and line; nothing
 // in here throws or aborts on bad input, because scene files come from users.
+//
+// A new statement touches these places, and no others:
+//   1. scene.h: the field it sets in Scene or SceneFrame, with its default;
+//   2. here: a reader (Parser::rate and its neighbours) and its line in Parser::kStatements;
+//   3. scene_write.cpp: its line in formatScene, so that a written scene reads back the same;
+//   4. tests/scene_test.cpp: the reader's errors, and the word in kEveryWord (the write-and-read-back
+//      test fails until the writer knows it);
+//   5. fuzz/scene.dict and fuzz/seeds/every_word.scene: the word, for the fuzzer;
+//   6. docs/scenes.md: the statement table, the one description of the format.
 #include "scene.h"
 
 #include <cerrno>
@@ -170,130 +179,156 @@ class Parser {
       return true;
     }
     if (word == "scene") return fail("'scene' may appear only once, on the first line");
-    if (word == "rate") {
-      if (!inHeader(word) || !expectCount(t, 2, "rate N|lockstep")) return false;
-      if (t[1] == "lockstep") {
-        scene_.lockstep = true;
-        return true;
-      }
-      if (!parseWhole(t[1], 1, 1000, scene_.rate))
-        return fail("rate must be 'lockstep' or a whole number of frames per second from 1 to 1000, found " + quote(t[1]));
-      scene_.lockstep = false;
-      return true;
-    }
-    if (word == "loop") return inHeader(word) && onOff(t, "loop on|off", scene_.loop);
-    if (word == "pose-needed") return inHeader(word) && onOff(t, "pose-needed on|off", scene_.poseNeeded);
-    if (word == "joints") {
-      if (!inHeader(word)) return false;
-      if (t.size() < 2) return fail("'joints' needs at least one joint number from 1 to 24");
-      uint32_t mask = 0;
-      for (size_t i = 1; i < t.size(); ++i) {
-        uint32_t j = 0;
-        if (!parseWhole(t[i], 1, kJointCount, j))
-          return fail("joint numbers run from 1 to 24, found " + quote(t[i]));
-        mask |= 1u << j;
-      }
-      scene_.jointMask = mask;
-      return true;
-    }
-    if (word == "calibration-frames") {
-      if (!inHeader(word) || !expectCount(t, 2, "calibration-frames D")) return false;
-      if (!parseWhole(t[1], 1, 100000, scene_.calibrationFrames))
-        return fail("calibration-frames must be a whole number from 1 to 100000, found " + quote(t[1]));
-      return true;
-    }
-    if (word == "calibration") {
-      if (!inHeader(word)) return false;
-      if (t.size() < 3) return fail("'calibration' takes the form 'calibration U ok|fail ...'");
-      uint32_t user = 0;
-      if (!parseWhole(t[1], 1, kMaxUserId, user))
-        return fail("user ids are whole numbers from 1 to 65535, found " + quote(t[1]));
-      std::vector<bool> outcomes;
-      for (size_t i = 2; i < t.size(); ++i) {
-        if (t[i] == "ok") outcomes.push_back(true);
-        else if (t[i] == "fail") outcomes.push_back(false);
-        else return fail("calibration outcomes are 'ok' or 'fail', found " + quote(t[i]));
-      }
-      scene_.calibration[user] = std::move(outcomes);
-      return true;
-    }
-    if (word == "frame") {
-      if (!expectCount(t, 1, "frame")) return false;
-      scene_.frames.emplace_back();
-      return true;
-    }
-    if (word == "user") return user(t);
-    if (word == "box" || word == "cylinder") return object(t);
-    if (word == "depth-only") return inHeader(word) && onOff(t, "depth-only on|off", scene_.depthOnly);
-    if (word == "noise") {
-      bool on = false;
-      if (!inHeader(word) || !onOff(t, "noise on|off", on)) return false;
-      scene_.noise = on;
-      return true;
-    }
-    if (word == "noise-seed") {
-      if (!inHeader(word) || !expectCount(t, 2, "noise-seed N")) return false;
-      if (!parseWhole(t[1], 0, 4294967295u, scene_.noiseSeed))
-        return fail("noise-seed takes a whole number from 0 to 4294967295, found " + quote(t[1]));
-      return true;
-    }
-    if (word == "floor") return surface(t, "floor Y|none", -1e6f, 0, scene_.floorY);
-    if (word == "wall") return surface(t, "wall Z|none", 0, 1e6f, scene_.wallZ);
-    if (word == "side-walls") return surface(t, "side-walls X|none", 0, 1e6f, scene_.sideWallX);
-    if (word == "tilt") {
-      if (!inHeader(word) || !expectCount(t, 2, "tilt DEGREES")) return false;
-      float deg = 0;
-      if (!parseCoordinate(t[1], deg) || !(deg >= -60 && deg <= 60))
-        return fail("tilt takes degrees from -60 to 60, found " + quote(t[1]));
-      scene_.tiltDeg = deg;
-      return true;
-    }
-    if (word == "recording") {
-      if (!inHeader(word) || !expectCount(t, 2, "recording FILE.oni")) return false;
-      scene_.recording = std::string(t[1]);
-      scene_.recordingLine = line_;
-      return true;
-    }
-    if (word == "depth-file") {
-      if (!inFrame(word) || !expectCount(t, 2, "depth-file FILE")) return false;
-      SceneFrame& frame = scene_.frames.back();
-      if (!scene_.recording.empty()) return fail("'depth-file' cannot be used in a scene that plays a 'recording'");
-      if (frame.depthFill) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
-      if (!frame.depthFile.empty()) return fail("'depth-file' may appear once per frame");
-      frame.depthFile = std::string(t[1]);
-      frame.depthFileLine = line_;
-      return true;
-    }
-    if (word == "depth-fill") {
-      if (!inFrame(word) || !expectCount(t, 2, "depth-fill MM")) return false;
-      SceneFrame& frame = scene_.frames.back();
-      if (!frame.depthFile.empty()) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
-      uint32_t mm = 0;
-      if (!parseWhole(t[1], 0, 65535, mm))
-        return fail("depth-fill takes a whole number of mm from 0 to 65535, found " + quote(t[1]));
-      frame.depthFill = static_cast<uint16_t>(mm);
-      return true;
-    }
-    if (word == "fail") {
-      if (!inFrame(word) || !expectCount(t, 2, "fail update|users")) return false;
-      if (t[1] == "update") scene_.frames.back().failUpdate = true;
-      else if (t[1] == "users") scene_.frames.back().failUsers = true;
-      else return fail("expected 'update' or 'users' after 'fail', found " + quote(t[1]));
-      return true;
-    }
-    if (word == "stall") {
-      if (!inFrame(word) || !expectCount(t, 2, "stall MS")) return false;
-      if (!parseWhole(t[1], 0, 60000, scene_.frames.back().stallMs))
-        return fail("stall takes a whole number of milliseconds from 0 to 60000, found " + quote(t[1]));
-      return true;
+    for (const Statement& s : kStatements) {
+      if (s.word != word) continue;
+      if (s.place == Place::kHeader && !inHeader(word)) return false;
+      if (s.place == Place::kFrame && !inFrame(word)) return false;
+      return (this->*s.read)(t);
     }
     return fail("unknown word " + quote(word));
+  }
+
+  // ---- One reader per statement (the table kStatements below lists them) ----
+
+  bool rate(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "rate N|lockstep")) return false;
+    if (t[1] == "lockstep") {
+      scene_.lockstep = true;
+      return true;
+    }
+    if (!parseWhole(t[1], 1, 1000, scene_.rate))
+      return fail("rate must be 'lockstep' or a whole number of frames per second from 1 to 1000, found " + quote(t[1]));
+    scene_.lockstep = false;
+    return true;
+  }
+
+  bool loop(const std::vector<std::string_view>& t) { return onOff(t, "loop on|off", scene_.loop); }
+
+  bool poseNeeded(const std::vector<std::string_view>& t) {
+    return onOff(t, "pose-needed on|off", scene_.poseNeeded);
+  }
+
+  bool joints(const std::vector<std::string_view>& t) {
+    if (t.size() < 2) return fail("'joints' needs at least one joint number from 1 to 24");
+    uint32_t mask = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+      uint32_t j = 0;
+      if (!parseWhole(t[i], 1, kJointCount, j))
+        return fail("joint numbers run from 1 to 24, found " + quote(t[i]));
+      mask |= 1u << j;
+    }
+    scene_.jointMask = mask;
+    return true;
+  }
+
+  bool calibrationFrames(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "calibration-frames D")) return false;
+    if (!parseWhole(t[1], 1, 100000, scene_.calibrationFrames))
+      return fail("calibration-frames must be a whole number from 1 to 100000, found " + quote(t[1]));
+    return true;
+  }
+
+  bool calibration(const std::vector<std::string_view>& t) {
+    if (t.size() < 3) return fail("'calibration' takes the form 'calibration U ok|fail ...'");
+    uint32_t user = 0;
+    if (!parseWhole(t[1], 1, kMaxUserId, user))
+      return fail("user ids are whole numbers from 1 to 65535, found " + quote(t[1]));
+    std::vector<bool> outcomes;
+    for (size_t i = 2; i < t.size(); ++i) {
+      if (t[i] == "ok") outcomes.push_back(true);
+      else if (t[i] == "fail") outcomes.push_back(false);
+      else return fail("calibration outcomes are 'ok' or 'fail', found " + quote(t[i]));
+    }
+    scene_.calibration[user] = std::move(outcomes);
+    return true;
+  }
+
+  bool frame(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 1, "frame")) return false;
+    scene_.frames.emplace_back();
+    return true;
+  }
+
+  bool failWhat(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "fail update|users")) return false;
+    if (t[1] == "update") scene_.frames.back().failUpdate = true;
+    else if (t[1] == "users") scene_.frames.back().failUsers = true;
+    else return fail("expected 'update' or 'users' after 'fail', found " + quote(t[1]));
+    return true;
+  }
+
+  bool stall(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "stall MS")) return false;
+    if (!parseWhole(t[1], 0, 60000, scene_.frames.back().stallMs))
+      return fail("stall takes a whole number of milliseconds from 0 to 60000, found " + quote(t[1]));
+    return true;
+  }
+
+  // ---- The depth picture: depth-only mode, noise, room, objects, recorded depth ----
+
+  bool depthOnly(const std::vector<std::string_view>& t) { return onOff(t, "depth-only on|off", scene_.depthOnly); }
+
+  bool noise(const std::vector<std::string_view>& t) {
+    bool on = false;
+    if (!onOff(t, "noise on|off", on)) return false;
+    scene_.noise = on;
+    return true;
+  }
+
+  bool noiseSeed(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "noise-seed N")) return false;
+    if (!parseWhole(t[1], 0, 4294967295u, scene_.noiseSeed))
+      return fail("noise-seed takes a whole number from 0 to 4294967295, found " + quote(t[1]));
+    return true;
+  }
+
+  bool floor(const std::vector<std::string_view>& t) { return surface(t, "floor Y|none", -1e6f, 0, scene_.floorY); }
+  bool wall(const std::vector<std::string_view>& t) { return surface(t, "wall Z|none", 0, 1e6f, scene_.wallZ); }
+  bool sideWalls(const std::vector<std::string_view>& t) {
+    return surface(t, "side-walls X|none", 0, 1e6f, scene_.sideWallX);
+  }
+
+  bool tilt(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "tilt DEGREES")) return false;
+    float deg = 0;
+    if (!parseCoordinate(t[1], deg) || !(deg >= -60 && deg <= 60))
+      return fail("tilt takes degrees from -60 to 60, found " + quote(t[1]));
+    scene_.tiltDeg = deg;
+    return true;
+  }
+
+  bool recording(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "recording FILE.oni")) return false;
+    scene_.recording = std::string(t[1]);
+    scene_.recordingLine = line_;
+    return true;
+  }
+
+  bool depthFile(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "depth-file FILE")) return false;
+    SceneFrame& frame = scene_.frames.back();
+    if (frame.depthFill) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
+    if (!frame.depthFile.empty()) return fail("'depth-file' may appear once per frame");
+    frame.depthFile = std::string(t[1]);
+    frame.depthFileLine = line_;
+    return true;
+  }
+
+  bool depthFill(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "depth-fill MM")) return false;
+    SceneFrame& frame = scene_.frames.back();
+    if (!frame.depthFile.empty()) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
+    uint32_t mm = 0;
+    if (!parseWhole(t[1], 0, 65535, mm))
+      return fail("depth-fill takes a whole number of mm from 0 to 65535, found " + quote(t[1]));
+    frame.depthFill = static_cast<uint16_t>(mm);
+    return true;
   }
 
   // A room surface: a position in mm within (lo, hi), or 'none'.
   bool surface(const std::vector<std::string_view>& t, const char* usage, float lo, float hi,
                std::optional<float>& out) {
-    if (!inHeader(t[0]) || !expectCount(t, 2, usage)) return false;
+    if (!expectCount(t, 2, usage)) return false;
     if (t[1] == "none") {
       out.reset();
       return true;
@@ -334,7 +369,6 @@ class Parser {
   }
 
   bool user(const std::vector<std::string_view>& t) {
-    if (!inFrame("user")) return false;
     constexpr size_t kNumbers = 3 * kJointCount;
     if (t.size() < 2) return fail("'user' needs an id and 72 coordinates (x y z of joints 1 to 24, in mm)");
     SceneUser u;
@@ -358,6 +392,42 @@ class Parser {
     return true;
   }
 
+
+ public:
+  // Where a statement may stand: before the first 'frame', after one, or anywhere.
+  enum class Place { kHeader, kFrame, kAnywhere };
+  struct Statement {
+    std::string_view word;
+    Place place;
+    bool (Parser::*read)(const std::vector<std::string_view>& tokens);
+  };
+  // Every statement after 'scene 1'. A new one gets its line here (see the top of this file).
+  static constexpr Statement kStatements[] = {
+      {"rate", Place::kHeader, &Parser::rate},
+      {"loop", Place::kHeader, &Parser::loop},
+      {"pose-needed", Place::kHeader, &Parser::poseNeeded},
+      {"joints", Place::kHeader, &Parser::joints},
+      {"calibration-frames", Place::kHeader, &Parser::calibrationFrames},
+      {"calibration", Place::kHeader, &Parser::calibration},
+      {"frame", Place::kAnywhere, &Parser::frame},
+      {"user", Place::kFrame, &Parser::user},
+      {"fail", Place::kFrame, &Parser::failWhat},
+      {"stall", Place::kFrame, &Parser::stall},
+      {"depth-only", Place::kHeader, &Parser::depthOnly},
+      {"noise", Place::kHeader, &Parser::noise},
+      {"noise-seed", Place::kHeader, &Parser::noiseSeed},
+      {"floor", Place::kHeader, &Parser::floor},
+      {"wall", Place::kHeader, &Parser::wall},
+      {"side-walls", Place::kHeader, &Parser::sideWalls},
+      {"tilt", Place::kHeader, &Parser::tilt},
+      {"box", Place::kAnywhere, &Parser::object},
+      {"cylinder", Place::kAnywhere, &Parser::object},
+      {"recording", Place::kHeader, &Parser::recording},
+      {"depth-file", Place::kFrame, &Parser::depthFile},
+      {"depth-fill", Place::kFrame, &Parser::depthFill},
+  };
+
+ private:
   const std::string& name_;
   Scene& scene_;
   SceneError& error_;
@@ -367,6 +437,12 @@ class Parser {
 };
 
 }  // namespace
+
+std::vector<std::string_view> sceneStatementWords() {
+  std::vector<std::string_view> words = {"scene"};
+  for (const auto& s : Parser::kStatements) words.push_back(s.word);
+  return words;
+}
 
 bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error,
                 bool headerOnly) {
