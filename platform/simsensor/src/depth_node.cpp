@@ -10,12 +10,20 @@ namespace {
 // Kinect-like values some OpenNI programs read to convert depth to world coordinates.
 constexpr XnUInt64 kZeroPlaneDistanceMm = 120;
 constexpr XnDouble kZeroPlanePixelSizeMm = 0.1042;
-
-const XnMapOutputMode kModes[] = {{640, 480, 0}, {320, 240, 0}};
 }  // namespace
 
-DepthNode::DepthNode(std::shared_ptr<FrameSource> source) : Generator(std::move(source)) {
-  renderer_.render(nullptr, 0, width_, height_, depth_, labels_);
+DepthNode::DepthNode(std::shared_ptr<FrameSource> source, std::shared_ptr<const SceneRecordings> recordings)
+    : Generator(std::move(source)),
+      recordings_(recordings ? std::move(recordings) : std::make_shared<const SceneRecordings>()),
+      painter_(feed()->sharedScene(), recordings_) {
+  // What is played sets the sizes: its own, and half of it, as a sensor's scaled mode.
+  const uint32_t w = recordings_->width(), h = recordings_->height();
+  modes_ = {{w, h, 0}};
+  if (w % 2 == 0 && h % 2 == 0) modes_.push_back({w / 2, h / 2, 0});
+  checked::LockGuard lock(mutex_);
+  width_ = w;
+  height_ = h;
+  painter_.paint(nullptr, 0, width_, height_, depth_, labels_);
 }
 
 DepthNode::~DepthNode() { stopBeforeDestruction(); }
@@ -61,9 +69,10 @@ XnStatus DepthNode::UpdateData() {
   const Pulled pulled = pull();
   checked::LockGuard lock(mutex_);
   if (!accept(pulled)) return pulled.taken.status;
-  if (pulled.taken.frame != frame_) {
+  if (pulled.taken.frame != frame_ || (painter_.changesEveryFrame() && pulled.taken.seq != seq_)) {
     frame_ = pulled.taken.frame;
-    renderer_.render(frame_, feed()->scene().jointMask, width_, height_, depth_, labels_);
+    seq_ = pulled.taken.seq;
+    painter_.paint(frame_, seq_, width_, height_, depth_, labels_);
   }
   return XN_STATUS_OK;
 }
@@ -73,21 +82,21 @@ XnUInt32 DepthNode::GetDataSize() {
   return static_cast<XnUInt32>(depth_.size() * sizeof(XnDepthPixel));
 }
 
-XnUInt32 DepthNode::GetSupportedMapOutputModesCount() { return 2; }
+XnUInt32 DepthNode::GetSupportedMapOutputModesCount() { return static_cast<XnUInt32>(modes_.size()); }
 
 XnStatus DepthNode::GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32& count) {
-  if (count < 2) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
-  for (int i = 0; i < 2; ++i) {
-    modes[i] = kModes[i];
+  if (count < modes_.size()) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
+  for (size_t i = 0; i < modes_.size(); ++i) {
+    modes[i] = modes_[i];
     modes[i].nFPS = feed()->nominalFps();
   }
-  count = 2;
+  count = static_cast<XnUInt32>(modes_.size());
   return XN_STATUS_OK;
 }
 
 XnStatus DepthNode::SetMapOutputMode(const XnMapOutputMode& mode) {
   bool known = false;
-  for (const XnMapOutputMode& m : kModes)
+  for (const XnMapOutputMode& m : modes_)
     known = known || (m.nXRes == mode.nXRes && m.nYRes == mode.nYRes);
   if (!known || mode.nFPS != feed()->nominalFps()) return XN_STATUS_BAD_PARAM;
   {
@@ -95,7 +104,7 @@ XnStatus DepthNode::SetMapOutputMode(const XnMapOutputMode& mode) {
     if (width_ == mode.nXRes && height_ == mode.nYRes) return XN_STATUS_OK;
     width_ = mode.nXRes;
     height_ = mode.nYRes;
-    renderer_.render(frame_, feed()->scene().jointMask, width_, height_, depth_, labels_);
+    painter_.paint(frame_, seq_, width_, height_, depth_, labels_);
   }
   openni_module::raiseState(outputMode_);
   openni_module::raiseState(fieldOfView_);
@@ -123,8 +132,8 @@ XnDepthPixel* DepthNode::GetDepthMap() {
 XnDepthPixel DepthNode::GetDeviceMaxDepth() { return kMaxDepthMm; }
 
 void DepthNode::GetFieldOfView(XnFieldOfView& fov) {
-  fov.fHFOV = kHorizontalFov;
-  fov.fVFOV = kVerticalFov;
+  fov.fHFOV = recordings_->hfov();
+  fov.fVFOV = recordings_->vfov();
 }
 
 XnStatus DepthNode::RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {

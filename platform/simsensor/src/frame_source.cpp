@@ -164,6 +164,7 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
   ++taken_.takes;
   taken_.frame = &frame;
   taken_.timestampUs = seq * 1000000ull / nominalFps();
+  taken_.seq = seq;
   if (scene_->lockstep && frameLog_ != nullptr) logFrame(seq, monotonicNs());
   return taken_;
 }

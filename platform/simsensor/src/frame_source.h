@@ -41,6 +41,7 @@ class FrameSource {
     uint64_t takes = 0;        // frames taken in so far; 0 = none yet
     const SceneFrame* frame = nullptr;  // the frame last taken in
     uint64_t timestampUs = 0;
+    uint64_t seq = 0;          // the frame's place in the stream since the sensor started, from 0
   };
 
   explicit FrameSource(std::shared_ptr<const Scene> scene);
@@ -49,6 +50,7 @@ class FrameSource {
   FrameSource& operator=(const FrameSource&) = delete;
 
   const Scene& scene() const { return *scene_; }
+  const std::shared_ptr<const Scene>& sharedScene() const { return scene_; }
   uint32_t nominalFps() const { return scene_->lockstep ? 30 : scene_->rate; }
 
   // Each generating node holds the clock running; the last one out stops and joins it.

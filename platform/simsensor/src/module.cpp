@@ -9,6 +9,7 @@
 #include <XnStatusCodes.h>
 
 #include <cstring>
+#include <optional>
 
 namespace simsensor {
 namespace {
@@ -45,9 +46,9 @@ class SimSensorDepthExporter : public xn::ModuleExportedProductionNode {
 
   XnStatus Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList*, const XnChar* configDir,
                   xn::ModuleProductionNode** instance) override {
-    std::shared_ptr<const Scene> scene = loadNodeScene(configDir);
-    if (!scene) return XN_STATUS_CORRUPT_FILE;
-    *instance = new DepthNode(std::make_shared<FrameSource>(std::move(scene)));
+    NodeScene loaded = loadNodeScene(configDir);
+    if (!loaded.scene) return XN_STATUS_CORRUPT_FILE;
+    *instance = new DepthNode(std::make_shared<FrameSource>(std::move(loaded.scene)), std::move(loaded.recordings));
     return XN_STATUS_OK;
   }
 
@@ -58,8 +59,10 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
  public:
   void GetDescription(XnProductionNodeDescription* d) override { describe(d, XN_NODE_TYPE_USER); }
 
-  // One tree per depth generator of this module (existing or creatable) in the context.
+  // One tree per depth generator of this module (existing or creatable) in the context, except
+  // those that play a depth-only scene: their users come from another module.
   XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees, xn::EnumerationErrors*) override {
+    std::optional<bool> creatableDepthOnly;  // the scene a new depth node would read, asked once
     xn::NodeInfoList depths;
     XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depths, nullptr);
     if (status != XN_STATUS_OK) return status;
@@ -68,6 +71,16 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
     for (xn::NodeInfoList::Iterator it = depths.Begin(); it != depths.End(); ++it) {
       xn::NodeInfo depth = *it;
       if (!isOurs(depth.GetDescription())) continue;
+      xn::ProductionNode existing;
+      if (depth.GetInstance(existing) == XN_STATUS_OK && existing.IsValid()) {
+        DepthNode* node = nullptr;
+        if (xnGetGeneralProperty(existing.GetHandle(), kFrameSourceProperty, sizeof node, &node) == XN_STATUS_OK &&
+            node != nullptr && node->frameSource()->scene().depthOnly)
+          continue;
+      } else {
+        if (!creatableDepthOnly) creatableDepthOnly = nodeSceneIsDepthOnly();
+        if (*creatableDepthOnly) continue;
+      }
       xn::NodeInfoList needed;
       needed.AddNodeFromAnotherList(it);
       status = trees.Add(d, nullptr, &needed);

@@ -7,8 +7,7 @@ namespace simsensor {
 
 namespace {
 
-constexpr double kFloorY = -1000.0;  // mm: the sensor stands 1 m above the floor
-constexpr double kWallZ = 4500.0;    // mm
+constexpr double kPi = 3.14159265358979323846;
 
 // The body as chains of joints. Capsules join consecutive joints of a chain that the scene
 // delivers; a joint it does not deliver is skipped (it may hold anything, often zeros), so a
@@ -35,14 +34,30 @@ constexpr double kRadius[kJointCount + 1] = {
     110, 75,  55,  45,                   // right hip .. foot
 };
 constexpr double kFlankRadius = 80;
-constexpr double kNearestMm = 400;  // a Kinect sees nothing nearer
+constexpr int kMaxCapsuleSteps = 100;  // spheres per capsule, less one
 
-struct Projection {
+struct Vec {
+  double x, y, z;
+};
+
+// The sensor's projection and its tilt. Camera frame: X right, Y up, Z along the optical axis; the
+// room frame is the camera frame turned about X by the tilt (looking down by tiltDeg).
+struct View {
   double cx, cy, fx, fy;
-  Projection(uint32_t w, uint32_t h)
+  double c, s;  // cos, sin of the tilt
+  View(uint32_t w, uint32_t h, float tiltDeg)
       : cx(w / 2.0), cy(h / 2.0),
         fx(w / (2.0 * std::tan(kHorizontalFov / 2))),
-        fy(h / (2.0 * std::tan(kVerticalFov / 2))) {}
+        fy(h / (2.0 * std::tan(kVerticalFov / 2))),
+        c(std::cos(tiltDeg * kPi / 180)), s(std::sin(tiltDeg * kPi / 180)) {}
+
+  Vec toCamera(Vec w) const { return {w.x, w.y * c + w.z * s, -w.y * s + w.z * c}; }
+  // The ray through a pixel's centre, in the room frame, scaled so that its camera Z is 1: the
+  // distance along it is the depth.
+  Vec ray(double px, double py) const {
+    const double y = (cy - (py + 0.5)) / fy;
+    return {(px + 0.5 - cx) / fx, y * c - s, y * s + c};
+  }
 };
 
 uint16_t toDepth(double z) {
@@ -51,9 +66,111 @@ uint16_t toDepth(double z) {
   return static_cast<uint16_t>(std::lround(z));
 }
 
-// One sphere of a swept capsule, nearer pixels win.
-void drawSphere(const Projection& p, uint32_t w, uint32_t h, double x, double y, double z, double r,
-                uint16_t label, std::vector<uint16_t>& depth, std::vector<uint16_t>& labels) {
+constexpr double kNoHit = 1e300;
+
+// Depth at which a ray from the sensor first meets the room's floor and walls.
+double hitRoom(const Scene& scene, const Vec& d) {
+  double t = kNoHit;
+  if (scene.floorY && d.y < 0) t = std::min(t, *scene.floorY / d.y);
+  if (scene.wallZ && d.z > 0) t = std::min(t, *scene.wallZ / d.z);
+  if (scene.sideWallX && d.x != 0) t = std::min(t, *scene.sideWallX / std::fabs(d.x));
+  return t;
+}
+
+// Where a ray enters a box (slab method); kNoHit when it misses or starts inside.
+double hitBox(const SceneObject& o, const Vec& d) {
+  const double lo[3] = {std::min(o.a.x, o.b.x), std::min(o.a.y, o.b.y), std::min(o.a.z, o.b.z)};
+  const double hi[3] = {std::max(o.a.x, o.b.x), std::max(o.a.y, o.b.y), std::max(o.a.z, o.b.z)};
+  const double dir[3] = {d.x, d.y, d.z};
+  double enter = 0, leave = kNoHit;
+  for (int i = 0; i < 3; ++i) {
+    if (dir[i] == 0) {
+      if (lo[i] > 0 || hi[i] < 0) return kNoHit;
+      continue;
+    }
+    double t0 = lo[i] / dir[i], t1 = hi[i] / dir[i];
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  }
+  if (enter > leave || enter <= 0) return kNoHit;
+  return enter;
+}
+
+// First hit of a ray on an upright cylinder, side or caps.
+double hitCylinder(const SceneObject& o, const Vec& d) {
+  const double cx = o.a.x, cz = o.a.z, r = o.b.x, y0 = o.a.y, y1 = static_cast<double>(o.a.y) + o.b.y;
+  double best = kNoHit;
+  const double a = d.x * d.x + d.z * d.z;
+  if (a > 0) {
+    const double b = -2 * (d.x * cx + d.z * cz), c = cx * cx + cz * cz - r * r;
+    const double disc = b * b - 4 * a * c;
+    if (disc >= 0) {
+      const double t = (-b - std::sqrt(disc)) / (2 * a);
+      const double y = t * d.y;
+      if (t > 0 && y >= y0 && y <= y1) best = t;
+    }
+  }
+  for (double capY : {y0, y1}) {
+    if (d.y == 0) break;
+    const double t = capY / d.y;
+    if (!(t > 0) || t >= best) continue;
+    const double x = t * d.x - cx, z = t * d.z - cz;
+    if (x * x + z * z <= r * r) best = t;
+  }
+  return best;
+}
+
+double hitObject(const SceneObject& o, const Vec& d) {
+  return o.kind == SceneObject::Kind::kBox ? hitBox(o, d) : hitCylinder(o, d);
+}
+
+// An object over whatever is drawn: a nearer surface wins; one nearer than the sensor's range
+// gives no reading and hides what is behind it.
+void drawObject(const View& v, const SceneObject& o, uint32_t w, uint32_t h, std::vector<uint16_t>& depth,
+                std::vector<uint16_t>* labels) {
+  // The pixels the object can cover: its bounding box's corners, projected. A corner behind the
+  // sensor leaves the whole picture to search.
+  double x0, x1, y0, y1, z0, z1;
+  if (o.kind == SceneObject::Kind::kBox) {
+    x0 = o.a.x, x1 = o.b.x, y0 = o.a.y, y1 = o.b.y, z0 = o.a.z, z1 = o.b.z;
+  } else {
+    x0 = o.a.x - o.b.x, x1 = o.a.x + o.b.x, y0 = o.a.y, y1 = static_cast<double>(o.a.y) + o.b.y;
+    z0 = o.a.z - o.b.x, z1 = o.a.z + o.b.x;
+  }
+  double u0 = 0, u1 = w - 1.0, r0 = 0, r1 = h - 1.0;
+  bool bounded = true;
+  double umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
+  for (int i = 0; i < 8 && bounded; ++i) {
+    const Vec c = v.toCamera({i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0});
+    if (c.z < 1) {
+      bounded = false;
+      break;
+    }
+    const double u = v.cx + c.x * v.fx / c.z, row = v.cy - c.y * v.fy / c.z;
+    umin = std::min(umin, u), umax = std::max(umax, u), vmin = std::min(vmin, row), vmax = std::max(vmax, row);
+  }
+  if (bounded) {
+    u0 = std::max(u0, std::floor(umin) - 1), u1 = std::min(u1, std::ceil(umax) + 1);
+    r0 = std::max(r0, std::floor(vmin) - 1), r1 = std::min(r1, std::ceil(vmax) + 1);
+  }
+  for (long py = static_cast<long>(r0); py <= static_cast<long>(r1); ++py)
+    for (long px = static_cast<long>(u0); px <= static_cast<long>(u1); ++px) {
+      const double t = hitObject(o, v.ray(px, py));
+      if (t >= kNoHit) continue;
+      const size_t i = static_cast<size_t>(py) * w + static_cast<size_t>(px);
+      const uint16_t d = t < kNearestMm ? 0 : toDepth(t);
+      if (depth[i] != 0 && d != 0 && d >= depth[i]) continue;
+      if (d == 0 && t >= kNearestMm) continue;  // beyond the sensor's range: hides nothing
+      depth[i] = d;
+      if (labels != nullptr) (*labels)[i] = 0;
+    }
+}
+
+// One sphere of a swept capsule (centre in the camera frame); nearer pixels win.
+void drawSphere(const View& p, uint32_t w, uint32_t h, const Vec& c, double r, uint16_t label,
+                std::vector<uint16_t>& depth, std::vector<uint16_t>& labels) {
+  const double x = c.x, y = c.y, z = c.z;
   if (z - r < kNearestMm) return;
   const double u = p.cx + x * p.fx / z, v = p.cy - y * p.fy / z;
   const double ru = r * p.fx / z, rv = r * p.fy / z;
@@ -70,7 +187,7 @@ void drawSphere(const Projection& p, uint32_t w, uint32_t h, double x, double y,
       if (d2 >= 1.0) continue;
       const uint16_t d = toDepth(z - r * std::sqrt(1.0 - d2));
       const size_t i = static_cast<size_t>(py) * w + static_cast<size_t>(px);
-      if (d != 0 && (labels[i] == 0 || d < depth[i])) {
+      if (d != 0 && (depth[i] == 0 || d < depth[i])) {
         depth[i] = d;
         labels[i] = label;
       }
@@ -80,26 +197,35 @@ void drawSphere(const Projection& p, uint32_t w, uint32_t h, double x, double y,
 
 }  // namespace
 
-void Renderer::makeBackground(uint32_t width, uint32_t height) {
-  Projection p(width, height);
+void Renderer::makeBackground(const Scene& scene, uint32_t width, uint32_t height) {
+  const View v(width, height, scene.tiltDeg);
   background_.assign(static_cast<size_t>(width) * height, 0);
-  for (uint32_t py = 0; py < height; ++py) {
-    const double yn = (p.cy - (py + 0.5)) / p.fy;  // ray slope up/down
-    double z = kWallZ;
-    if (yn < 0) z = std::min(kWallZ, kFloorY / yn);
-    std::fill_n(background_.begin() + static_cast<long>(py) * width, width, toDepth(z));
-  }
+  for (uint32_t py = 0; py < height; ++py)
+    for (uint32_t px = 0; px < width; ++px) {
+      const double t = hitRoom(scene, v.ray(px, py));
+      background_[static_cast<size_t>(py) * width + px] = t < kNearestMm ? 0 : toDepth(t);
+    }
+  for (const SceneObject& o : scene.objects) drawObject(v, o, width, height, background_, nullptr);
+  bgScene_ = &scene;
   bgWidth_ = width;
   bgHeight_ = height;
 }
 
-void Renderer::render(const SceneFrame* frame, uint32_t jointMask, uint32_t width, uint32_t height,
-                      std::vector<uint16_t>& depth, std::vector<uint16_t>& labels) {
-  if (width != bgWidth_ || height != bgHeight_) makeBackground(width, height);
-  depth = background_;
-  labels.assign(background_.size(), 0);
+void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t width, uint32_t height,
+                      std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, const uint16_t* backdrop) {
+  const View v(width, height, scene.tiltDeg);
+  const size_t pixels = static_cast<size_t>(width) * height;
+  if (backdrop != nullptr) {
+    depth.assign(backdrop, backdrop + pixels);
+    for (const SceneObject& o : scene.objects) drawObject(v, o, width, height, depth, nullptr);
+  } else {
+    if (&scene != bgScene_ || width != bgWidth_ || height != bgHeight_) makeBackground(scene, width, height);
+    depth = background_;
+  }
+  labels.assign(pixels, 0);
   if (frame == nullptr) return;
-  Projection p(width, height);
+  for (const SceneObject& o : frame->objects) drawObject(v, o, width, height, depth, &labels);
+  const uint32_t jointMask = scene.jointMask;
   for (const SceneUser& user : frame->users) {
     const uint16_t label = static_cast<uint16_t>(user.id);
     auto capsule = [&](int ja, int jb, double radius) {
@@ -107,10 +233,14 @@ void Renderer::render(const SceneFrame* frame, uint32_t jointMask, uint32_t widt
       const Position& b = user.joints[jb - 1];
       const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
       const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
-      const int steps = std::min(100, 1 + static_cast<int>(len / (radius * 0.5)));
+      // Spheres half a radius apart, at most kMaxCapsuleSteps + 1 of them; counted in double, as
+      // a joint may lie as far away as a float reaches (the scene takes any finite number).
+      const double spacing = len / (radius * 0.5);
+      const int steps = spacing < kMaxCapsuleSteps - 1 ? 1 + static_cast<int>(spacing) : kMaxCapsuleSteps;
       for (int s = 0; s <= steps; ++s) {
         const double t = static_cast<double>(s) / steps;
-        drawSphere(p, width, height, a.x + dx * t, a.y + dy * t, a.z + dz * t, radius, label, depth, labels);
+        const Vec c = v.toCamera({a.x + dx * t, a.y + dy * t, a.z + dz * t});
+        drawSphere(v, width, height, c, radius, label, depth, labels);
       }
     };
     if (jointMask >> 1 & 1u) capsule(1, 1, kRadius[1]);

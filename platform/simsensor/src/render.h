@@ -1,6 +1,7 @@
-// Draws the users of a frame as a depth map with its user label map: every user is a body made of
-// capsules along the bones between its joints, seen through a Kinect-like projection, in front of
-// a floor and a back wall.
+// Draws one frame of a scene as a depth map with its user label map: the room (floor and walls) or
+// a recorded backdrop, the scene's objects (boxes and cylinders: furniture, a wall edge, a dog), and
+// every user as a body made of capsules along the bones between its joints, all seen through a
+// Kinect-like projection from a sensor that may be tilted. Nearer surfaces hide farther ones.
 #pragma once
 
 #include "scene.h"
@@ -10,23 +11,29 @@
 
 namespace simsensor {
 
-// Kinect field of view, rad. OpenNI's projective conversions use these through the depth node.
+// Kinect field of view, rad (also what the real recordings report). OpenNI's projective
+// conversions use these through the depth node.
 constexpr double kHorizontalFov = 1.0144686707507438;
 constexpr double kVerticalFov = 0.78980943449644714;
 constexpr uint16_t kMaxDepthMm = 10000;
+constexpr double kNearestMm = 400;  // a Kinect sees nothing nearer
 
 class Renderer {
  public:
-  // Fills depth (mm, 0 = no reading) and labels (user id, 0 = background), width * height each.
-  // jointMask (bit n: joint n) names the joints whose positions mean something.
-  void render(const SceneFrame* frame, uint32_t jointMask, uint32_t width, uint32_t height, std::vector<uint16_t>& depth,
-              std::vector<uint16_t>& labels);
+  // Fills depth (mm, 0 = no reading) and labels (user id, 0 = not a user), width * height each.
+  // frame may be null (the room alone). backdrop, when given, is a width * height depth map (a
+  // recording) drawn instead of the room; the objects and people are drawn over it.
+  // The room and the scene's own objects are drawn once per scene and size and kept: the scene
+  // must not change while this renderer draws it.
+  void render(const Scene& scene, const SceneFrame* frame, uint32_t width, uint32_t height,
+              std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, const uint16_t* backdrop = nullptr);
 
  private:
-  void makeBackground(uint32_t width, uint32_t height);
+  void makeBackground(const Scene& scene, uint32_t width, uint32_t height);
 
+  const Scene* bgScene_ = nullptr;
   uint32_t bgWidth_ = 0, bgHeight_ = 0;
-  std::vector<uint16_t> background_;
+  std::vector<uint16_t> background_;  // the room and the scene's own objects
 };
 
 }  // namespace simsensor

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,28 @@ struct SceneUser {
   std::array<Position, kJointCount> joints{};  // index = joint number - 1
 };
 
+// Something that is not a person, drawn into the depth and never labelled as a user. Positions in
+// mm in the room's frame (X right, Y up, Z away from the sensor; the same as the sensor's unless the
+// scene tilts it).
+struct SceneObject {
+  enum class Kind { kBox, kCylinder };
+  Kind kind = Kind::kBox;
+  // Box: two opposite corners, (a) and (b), faces parallel to the room's axes.
+  // Cylinder: upright, base centre (a), radius b.x, height b.y (upward).
+  Position a, b;
+
+  bool operator==(const SceneObject& o) const;
+};
+
 struct SceneFrame {
   std::vector<SceneUser> users;  // in the order the file lists them
   bool failUpdate = false;
   bool failUsers = false;
   uint32_t stallMs = 0;
+  std::vector<SceneObject> objects;  // drawn in this frame only, besides the scene's own
+  std::string depthFile;             // raw depth frame to play instead of the drawn room, as written
+  size_t depthFileLine = 0;          // where depthFile was named, for errors when it is read
+  std::optional<uint16_t> depthFill; // every pixel this value (mm; 0 = no reading)
 
   const SceneUser* find(uint32_t id) const;
 };
@@ -41,7 +59,25 @@ struct Scene {
   uint32_t calibrationFrames = 1;
   std::map<uint32_t, std::vector<bool>> calibration;  // user -> successive outcomes (true = ok)
   bool poseNeeded = false;
+
+  // What the depth shows besides the people.
+  bool depthOnly = false;               // offer no user generator: another module finds the people
+  std::optional<bool> noise;            // sensor noise on drawn depth; unset: on in depth-only mode
+  uint32_t noiseSeed = 1;
+  std::optional<float> floorY = -1000;  // mm, the floor's height (the sensor is at 0); none: no floor
+  std::optional<float> wallZ = 4500;    // mm, the back wall's distance; none: no back wall
+  std::optional<float> sideWallX;       // mm, side walls at X = -x and +x; none by default
+  float tiltDeg = 0;                    // the sensor looks this far down (negative: up), degrees
+  std::vector<SceneObject> objects;     // in every frame
+  std::string recording;                // .oni file whose depth frames replace the drawn room
+  size_t recordingLine = 0;
+  std::string baseDir;                  // relative file names are taken from here ("" = working folder)
+
   std::vector<SceneFrame> frames;
+
+  bool noiseOn() const { return noise.value_or(depthOnly); }
+  // A file named in the scene, relative to the scene file's folder unless absolute.
+  std::string resolvePath(const std::string& name) const;
 
   bool deliversJoint(int joint) const {
     return joint >= 1 && joint <= kJointCount && (jointMask >> joint & 1u);
@@ -59,10 +95,12 @@ struct SceneError {
 };
 
 // Parses scene text; `name` is used in errors. Returns false and fills `error` on any problem.
-bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error);
+bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error,
+                bool headerOnly = false);
 
-// Reads and parses a scene file (at most kMaxSceneBytes).
-bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error);
+// Reads and parses a scene file (at most kMaxSceneBytes). Its folder becomes scene.baseDir.
+// headerOnly stops at the first 'frame' (and does not ask for one): the settings alone, quickly.
+bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly = false);
 
 // Every statement word the reader knows, "scene" first.
 std::vector<std::string_view> sceneStatementWords();

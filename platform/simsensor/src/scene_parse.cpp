@@ -34,6 +34,16 @@ bool Scene::calibrationSucceeds(uint32_t user, size_t attempt) const {
   return outcomes[attempt < outcomes.size() ? attempt : outcomes.size() - 1];
 }
 
+bool SceneObject::operator==(const SceneObject& o) const {
+  return kind == o.kind && a.x == o.a.x && a.y == o.a.y && a.z == o.a.z && b.x == o.b.x && b.y == o.b.y &&
+         b.z == o.b.z;
+}
+
+std::string Scene::resolvePath(const std::string& name) const {
+  if (name.empty() || name[0] == '/' || baseDir.empty()) return name;
+  return baseDir + "/" + name;
+}
+
 std::string SceneError::message() const {
   if (line == 0) return file + ": " + problem;
   return file + ":" + std::to_string(line) + ": " + problem;
@@ -99,8 +109,8 @@ bool parseCoordinate(std::string_view token, float& out) {
 
 class Parser {
  public:
-  Parser(const std::string& name, Scene& scene, SceneError& error)
-      : name_(name), scene_(scene), error_(error) {}
+  Parser(const std::string& name, Scene& scene, SceneError& error, bool headerOnly)
+      : name_(name), scene_(scene), error_(error), headerOnly_(headerOnly) {}
 
   bool run(std::string_view text) {
     scene_ = Scene{};
@@ -112,6 +122,7 @@ class Parser {
       ++line_;
       if (line.find('\0') != std::string_view::npos) return fail("the file is not text (NUL byte)");
       std::vector<std::string_view> tokens = tokenize(line);
+      if (headerOnly_ && sawVersion_ && !tokens.empty() && tokens[0] == "frame") return true;
       if (!tokens.empty() && !statement(tokens)) return false;
       if (nl == std::string_view::npos) break;
       pos = nl + 1;
@@ -120,7 +131,7 @@ class Parser {
       line_ = 0;
       return fail("empty scene: expected 'scene 1' as the first line");
     }
-    if (scene_.frames.empty()) {
+    if (scene_.frames.empty() && !headerOnly_) {
       line_ = 0;
       return fail("the scene has no 'frame'");
     }
@@ -253,6 +264,110 @@ class Parser {
     return true;
   }
 
+  // ---- The depth picture: depth-only mode, noise, room, objects, recorded depth ----
+
+  bool depthOnly(const std::vector<std::string_view>& t) { return onOff(t, "depth-only on|off", scene_.depthOnly); }
+
+  bool noise(const std::vector<std::string_view>& t) {
+    bool on = false;
+    if (!onOff(t, "noise on|off", on)) return false;
+    scene_.noise = on;
+    return true;
+  }
+
+  bool noiseSeed(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "noise-seed N")) return false;
+    if (!parseWhole(t[1], 0, 4294967295u, scene_.noiseSeed))
+      return fail("noise-seed takes a whole number from 0 to 4294967295, found " + quote(t[1]));
+    return true;
+  }
+
+  bool floor(const std::vector<std::string_view>& t) { return surface(t, "floor Y|none", -1e6f, 0, scene_.floorY); }
+  bool wall(const std::vector<std::string_view>& t) { return surface(t, "wall Z|none", 0, 1e6f, scene_.wallZ); }
+  bool sideWalls(const std::vector<std::string_view>& t) {
+    return surface(t, "side-walls X|none", 0, 1e6f, scene_.sideWallX);
+  }
+
+  bool tilt(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "tilt DEGREES")) return false;
+    float deg = 0;
+    if (!parseCoordinate(t[1], deg) || !(deg >= -60 && deg <= 60))
+      return fail("tilt takes degrees from -60 to 60, found " + quote(t[1]));
+    scene_.tiltDeg = deg;
+    return true;
+  }
+
+  bool recording(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "recording FILE.oni")) return false;
+    scene_.recording = std::string(t[1]);
+    scene_.recordingLine = line_;
+    return true;
+  }
+
+  bool depthFile(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "depth-file FILE")) return false;
+    SceneFrame& frame = scene_.frames.back();
+    if (frame.depthFill) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
+    if (!frame.depthFile.empty()) return fail("'depth-file' may appear once per frame");
+    frame.depthFile = std::string(t[1]);
+    frame.depthFileLine = line_;
+    return true;
+  }
+
+  bool depthFill(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "depth-fill MM")) return false;
+    SceneFrame& frame = scene_.frames.back();
+    if (!frame.depthFile.empty()) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
+    uint32_t mm = 0;
+    if (!parseWhole(t[1], 0, 65535, mm))
+      return fail("depth-fill takes a whole number of mm from 0 to 65535, found " + quote(t[1]));
+    frame.depthFill = static_cast<uint16_t>(mm);
+    return true;
+  }
+
+  // A room surface: a position in mm within (lo, hi), or 'none'.
+  bool surface(const std::vector<std::string_view>& t, const char* usage, float lo, float hi,
+               std::optional<float>& out) {
+    if (!expectCount(t, 2, usage)) return false;
+    if (t[1] == "none") {
+      out.reset();
+      return true;
+    }
+    float v = 0;
+    if (!parseCoordinate(t[1], v) || !(v > lo && v < hi))
+      return fail("'" + std::string(t[0]) + "' takes 'none' or a position in mm between " +
+                  std::to_string(static_cast<long>(lo)) + " and " + std::to_string(static_cast<long>(hi)) +
+                  " (not included), found " + quote(t[1]));
+    out = v;
+    return true;
+  }
+
+  // 'box X0 Y0 Z0 X1 Y1 Z1' or 'cylinder X Y Z RADIUS HEIGHT': in the settings, in every frame;
+  // after a 'frame', in that frame only.
+  bool object(const std::vector<std::string_view>& t) {
+    const bool box = t[0] == "box";
+    const size_t numbers = box ? 6 : 5;
+    if (!expectCount(t, numbers + 1, box ? "box X0 Y0 Z0 X1 Y1 Z1" : "cylinder X Y Z RADIUS HEIGHT"))
+      return false;
+    float v[6] = {};
+    for (size_t i = 0; i < numbers; ++i)
+      if (!parseCoordinate(t[1 + i], v[i]))
+        return fail("'" + std::string(t[0]) + "' takes numbers in mm, found " + quote(t[1 + i]));
+    SceneObject o;
+    if (box) {
+      o.kind = SceneObject::Kind::kBox;
+      o.a = {v[0], v[1], v[2]};
+      o.b = {v[3], v[4], v[5]};
+    } else {
+      if (!(v[3] > 0) || !(v[4] > 0)) return fail("a cylinder's radius and height must be more than 0 mm");
+      o.kind = SceneObject::Kind::kCylinder;
+      o.a = {v[0], v[1], v[2]};
+      o.b = {v[3], v[4], 0};
+    }
+    (scene_.frames.empty() ? scene_.objects : scene_.frames.back().objects).push_back(o);
+    return true;
+  }
+
   bool user(const std::vector<std::string_view>& t) {
     constexpr size_t kNumbers = 3 * kJointCount;
     if (t.size() < 2) return fail("'user' needs an id and 72 coordinates (x y z of joints 1 to 24, in mm)");
@@ -298,12 +413,25 @@ class Parser {
       {"user", Place::kFrame, &Parser::user},
       {"fail", Place::kFrame, &Parser::failWhat},
       {"stall", Place::kFrame, &Parser::stall},
+      {"depth-only", Place::kHeader, &Parser::depthOnly},
+      {"noise", Place::kHeader, &Parser::noise},
+      {"noise-seed", Place::kHeader, &Parser::noiseSeed},
+      {"floor", Place::kHeader, &Parser::floor},
+      {"wall", Place::kHeader, &Parser::wall},
+      {"side-walls", Place::kHeader, &Parser::sideWalls},
+      {"tilt", Place::kHeader, &Parser::tilt},
+      {"box", Place::kAnywhere, &Parser::object},
+      {"cylinder", Place::kAnywhere, &Parser::object},
+      {"recording", Place::kHeader, &Parser::recording},
+      {"depth-file", Place::kFrame, &Parser::depthFile},
+      {"depth-fill", Place::kFrame, &Parser::depthFill},
   };
 
  private:
   const std::string& name_;
   Scene& scene_;
   SceneError& error_;
+  const bool headerOnly_;
   size_t line_ = 0;
   bool sawVersion_ = false;
 };
@@ -316,16 +444,17 @@ std::vector<std::string_view> sceneStatementWords() {
   return words;
 }
 
-bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error) {
+bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error,
+                bool headerOnly) {
   if (text.size() > kMaxSceneBytes) {
     error = {name, 0, "the file is too large (" + std::to_string(text.size()) + " bytes; the limit is " +
                           std::to_string(kMaxSceneBytes) + ")"};
     return false;
   }
-  return Parser(name, scene, error).run(text);
+  return Parser(name, scene, error, headerOnly).run(text);
 }
 
-bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error) {
+bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = {path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
@@ -348,7 +477,10 @@ bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error) {
     error = {path, 0, "cannot read the file"};
     return false;
   }
-  return parseScene(text, path, scene, error);
+  if (!parseScene(text, path, scene, error, headerOnly)) return false;
+  const size_t slash = path.rfind('/');
+  scene.baseDir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+  return true;
 }
 
 }  // namespace simsensor

@@ -11,6 +11,25 @@ void appendFloat(std::string& out, float v) {
   std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
   out += buf;
 }
+void appendSurface(std::string& out, const char* word, const std::optional<float>& v) {
+  out += word;
+  if (v) appendFloat(out, *v);
+  else out += " none";
+  out += "\n";
+}
+
+void appendObjects(std::string& out, const std::vector<SceneObject>& objects) {
+  for (const SceneObject& o : objects) {
+    if (o.kind == SceneObject::Kind::kBox) {
+      out += "box";
+      for (float v : {o.a.x, o.a.y, o.a.z, o.b.x, o.b.y, o.b.z}) appendFloat(out, v);
+    } else {
+      out += "cylinder";
+      for (float v : {o.a.x, o.a.y, o.a.z, o.b.x, o.b.y}) appendFloat(out, v);
+    }
+    out += "\n";
+  }
+}
 }  // namespace
 
 std::string formatScene(const Scene& scene) {
@@ -27,12 +46,26 @@ std::string formatScene(const Scene& scene) {
     out += "\n";
   }
   out += scene.poseNeeded ? "pose-needed on\n" : "pose-needed off\n";
+  out += scene.depthOnly ? "depth-only on\n" : "depth-only off\n";
+  if (scene.noise) out += *scene.noise ? "noise on\n" : "noise off\n";
+  out += "noise-seed " + std::to_string(scene.noiseSeed) + "\n";
+  appendSurface(out, "floor", scene.floorY);
+  appendSurface(out, "wall", scene.wallZ);
+  appendSurface(out, "side-walls", scene.sideWallX);
+  out += "tilt";
+  appendFloat(out, scene.tiltDeg);
+  out += "\n";
+  if (!scene.recording.empty()) out += "recording " + scene.recording + "\n";
+  appendObjects(out, scene.objects);
   for (size_t i = 0; i < scene.frames.size(); ++i) {
     const SceneFrame& f = scene.frames[i];
     out += "frame  # " + std::to_string(i) + "\n";
     if (f.failUpdate) out += "fail update\n";
     if (f.failUsers) out += "fail users\n";
     if (f.stallMs) out += "stall " + std::to_string(f.stallMs) + "\n";
+    if (!f.depthFile.empty()) out += "depth-file " + f.depthFile + "\n";
+    if (f.depthFill) out += "depth-fill " + std::to_string(*f.depthFill) + "\n";
+    appendObjects(out, f.objects);
     for (const SceneUser& u : f.users) {
       out += "user " + std::to_string(u.id);
       for (const Position& p : u.joints) {

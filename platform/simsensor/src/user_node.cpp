@@ -34,7 +34,8 @@ uint32_t profileMask(XnSkeletonProfile profile) {
 }  // namespace
 
 UserNode::UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth)
-    : Generator(std::move(source)), scene_(feed()->scene()), depth_(depth), activeJoints_(0x1FFFFFEu) {}
+    : Generator(std::move(source)), scene_(feed()->scene()), depth_(depth), activeJoints_(0x1FFFFFEu),
+      painter_(feed()->sharedScene(), depth != nullptr ? depth->recordings() : nullptr) {}
 
 UserNode::~UserNode() { stopBeforeDestruction(); }
 
@@ -153,7 +154,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   checked::LockGuard lock(mutex_);
   if (user != 0 && findUser(user) == nullptr) return XN_STATUS_NO_SUCH_USER;
   if (labelsTake_ != takes_ || labels_.size() != static_cast<size_t>(width) * height) {
-    renderer_.render(frame_, scene_.jointMask, width, height, scratchDepth_, labels_);
+    painter_.paint(frame_, 0, width, height, scratchDepth_, labels_, false);
     labelsTake_ = takes_;
   }
   const std::vector<uint16_t>* out = &labels_;

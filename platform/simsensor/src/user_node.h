@@ -8,7 +8,7 @@
 #pragma once
 
 #include "frame_source.h"
-#include "render.h"
+#include "frame_painter.h"
 
 #include "openni_module/generator.h"
 
@@ -139,7 +139,7 @@ class UserNode : public openni_module::Generator<FrameSource>,
   uint64_t labelsTake_ GUARDED_BY(mutex_) = ~0ull;
   std::vector<uint16_t> labels_ GUARDED_BY(mutex_), labelsOne_ GUARDED_BY(mutex_),
       scratchDepth_ GUARDED_BY(mutex_);
-  Renderer renderer_ GUARDED_BY(mutex_);
+  FramePainter painter_ GUARDED_BY(mutex_);  // labels only, without noise
   XnOutputMetaData sceneOutput_ GUARDED_BY(mutex_) = {};
 
   openni_module::StateCallbacks jointConfiguration_;

@@ -169,6 +169,128 @@ TEST(SceneParse, BadFilesNameTheLineAndTheProblem) {
   }
 }
 
+TEST(SceneParse, ReadsTheDepthStatements) {
+  Scene s;
+  SceneError e;
+  ASSERT_TRUE(parseScene("scene 1\nframe\n", "t", s, e)) << e.message();
+  EXPECT_FALSE(s.depthOnly);
+  EXPECT_FALSE(s.noiseOn());
+  EXPECT_EQ(s.noiseSeed, 1u);
+  EXPECT_EQ(s.floorY, -1000.0f);
+  EXPECT_EQ(s.wallZ, 4500.0f);
+  EXPECT_FALSE(s.sideWallX);
+  EXPECT_EQ(s.tiltDeg, 0.0f);
+  EXPECT_TRUE(s.objects.empty());
+  EXPECT_TRUE(s.recording.empty());
+  EXPECT_FALSE(s.frames[0].depthFill);
+
+  ASSERT_TRUE(parseScene("scene 1\ndepth-only on\nframe\n", "t", s, e)) << e.message();
+  EXPECT_TRUE(s.noiseOn());  // on by default in depth-only mode
+  ASSERT_TRUE(parseScene("scene 1\ndepth-only on\nnoise off\nframe\n", "t", s, e)) << e.message();
+  EXPECT_FALSE(s.noiseOn());
+
+  const std::string text =
+      "scene 1\n"
+      "depth-only on\n"
+      "noise on\n"
+      "noise-seed 4294967295\n"
+      "floor -1250.5\n"
+      "wall none\n"
+      "side-walls 2000\n"
+      "tilt -12.5\n"
+      "recording ../rec/room.oni\n"
+      "box -500 -1000 2000 500 -250 2600\n"
+      "cylinder 1 2 3 4 5\n"
+      "frame\n"
+      "box 0 0 1000 10 10 1010\n"
+      "frame\n"
+      "depth-fill 65535\n";
+  ASSERT_TRUE(parseScene(text, "t", s, e)) << e.message();
+  EXPECT_TRUE(s.depthOnly);
+  EXPECT_TRUE(s.noiseOn());
+  EXPECT_EQ(s.noiseSeed, 4294967295u);
+  EXPECT_EQ(s.floorY, -1250.5f);
+  EXPECT_FALSE(s.wallZ);
+  EXPECT_EQ(s.sideWallX, 2000.0f);
+  EXPECT_EQ(s.tiltDeg, -12.5f);
+  EXPECT_EQ(s.recording, "../rec/room.oni");
+  EXPECT_EQ(s.recordingLine, 9u);
+  ASSERT_EQ(s.objects.size(), 2u);
+  EXPECT_TRUE((s.objects[0] == SceneObject{SceneObject::Kind::kBox, {-500, -1000, 2000}, {500, -250, 2600}}));
+  EXPECT_TRUE((s.objects[1] == SceneObject{SceneObject::Kind::kCylinder, {1, 2, 3}, {4, 5, 0}}));
+  ASSERT_EQ(s.frames.size(), 2u);
+  ASSERT_EQ(s.frames[0].objects.size(), 1u);  // after a 'frame': that frame's own
+  EXPECT_TRUE(s.frames[1].objects.empty());
+  EXPECT_EQ(s.frames[1].depthFill, uint16_t{65535});
+
+  ASSERT_TRUE(parseScene("scene 1\nframe\ndepth-file a/b.raw.gz\nframe\ndepth-fill 0\n", "t", s, e));
+  EXPECT_EQ(s.frames[0].depthFile, "a/b.raw.gz");
+  EXPECT_EQ(s.frames[0].depthFileLine, 3u);
+  EXPECT_EQ(s.frames[1].depthFill, uint16_t{0});
+}
+
+TEST(SceneParse, FileNamesAreRelativeToTheSceneFile) {
+  Scene s;
+  s.baseDir = "/data/scenes";
+  EXPECT_EQ(s.resolvePath("frame.gz"), "/data/scenes/frame.gz");
+  EXPECT_EQ(s.resolvePath("../f.oni"), "/data/scenes/../f.oni");
+  EXPECT_EQ(s.resolvePath("/abs/f.oni"), "/abs/f.oni");
+  s.baseDir = "";
+  EXPECT_EQ(s.resolvePath("frame.gz"), "frame.gz");
+}
+
+TEST(SceneParse, BadDepthStatementsNameTheLineAndTheProblem) {
+  struct Case {
+    std::string text;
+    size_t line;
+    const char* problem;
+  } cases[] = {
+      {"scene 1\ndepth-only yes\nframe\n", 2, "'on' or 'off'"},
+      {"scene 1\nframe\ndepth-only on\n", 3, "before the first 'frame'"},
+      {"scene 1\nnoise\nframe\n", 2, "'noise on|off'"},
+      {"scene 1\nnoise-seed -1\nframe\n", 2, "noise-seed takes"},
+      {"scene 1\nnoise-seed 4294967296\nframe\n", 2, "noise-seed takes"},
+      {"scene 1\nfloor 0\nframe\n", 2, "'floor' takes 'none' or a position"},
+      {"scene 1\nfloor high\nframe\n", 2, "'floor' takes"},
+      {"scene 1\nwall -3\nframe\n", 2, "'wall' takes"},
+      {"scene 1\nside-walls 0\nframe\n", 2, "'side-walls' takes"},
+      {"scene 1\ntilt 61\nframe\n", 2, "tilt takes degrees from -60 to 60"},
+      {"scene 1\ntilt nan\nframe\n", 2, "tilt takes"},
+      {"scene 1\nbox 1 2 3 4 5\nframe\n", 2, "'box X0 Y0 Z0 X1 Y1 Z1'"},
+      {"scene 1\nframe\nbox 1 2 3 4 5 x\n", 3, "'box' takes numbers in mm, found 'x'"},
+      {"scene 1\ncylinder 0 0 2000 0 500\nframe\n", 2, "radius and height must be more than 0"},
+      {"scene 1\ncylinder 0 0 2000 100 -1\nframe\n", 2, "radius and height"},
+      {"scene 1\ncylinder 0 0 2000 100\nframe\n", 2, "'cylinder X Y Z RADIUS HEIGHT'"},
+      {"scene 1\nrecording\nframe\n", 2, "'recording FILE.oni'"},
+      {"scene 1\nrecording a b\nframe\n", 2, "'recording FILE.oni'"},
+      {"scene 1\nframe\nrecording a.oni\n", 3, "before the first 'frame'"},
+      {"scene 1\ndepth-file a.raw\nframe\n", 2, "must follow a 'frame'"},
+      {"scene 1\nframe\ndepth-file a.raw\ndepth-file b.raw\n", 4, "once per frame"},
+      {"scene 1\nframe\ndepth-file a.raw\ndepth-fill 0\n", 4, "either 'depth-file' or 'depth-fill'"},
+      {"scene 1\nframe\ndepth-fill 0\ndepth-file a.raw\n", 4, "either 'depth-file' or 'depth-fill'"},
+      {"scene 1\nframe\ndepth-fill 65536\n", 3, "depth-fill takes a whole number of mm from 0 to 65535"},
+      {"scene 1\ndepth-fill 5\nframe\n", 2, "must follow a 'frame'"},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    SceneError e;
+    EXPECT_FALSE(parseScene(c.text, "bad.scene", s, e)) << c.text;
+    EXPECT_EQ(e.line, c.line) << c.text << " -> " << e.message();
+    EXPECT_NE(e.problem.find(c.problem), std::string::npos) << c.text << " -> " << e.message();
+    EXPECT_EQ(e.message().rfind("bad.scene:" + std::to_string(c.line) + ": ", 0), 0u) << e.message();
+  }
+}
+
+// Enumeration reads only the settings: the frames may be long, or wrong.
+TEST(SceneParse, HeaderOnlyStopsAtTheFirstFrame) {
+  Scene s;
+  SceneError e;
+  ASSERT_TRUE(parseScene("scene 1\ndepth-only on\nframe\nnot a statement\n", "t", s, e, true)) << e.message();
+  EXPECT_TRUE(s.depthOnly);
+  ASSERT_TRUE(parseScene("scene 1\ndepth-only on\n", "t", s, e, true)) << e.message();
+  EXPECT_FALSE(parseScene("scene 1\ndepth-only maybe\nframe\n", "t", s, e, true));
+}
+
 TEST(SceneParse, LongGarbageIsShortenedInTheMessage) {
   Scene s;
   SceneError e;
@@ -205,6 +327,7 @@ TEST_F(SceneFile, MissingHugeAndGoodFiles) {
   std::ofstream(good) << "scene 1\nframe\nuser 3" << coords() << "\n";
   ASSERT_TRUE(loadSceneFile(good, s, e)) << e.message();
   EXPECT_EQ(s.frames.at(0).users.at(0).id, 3u);
+  EXPECT_EQ(s.baseDir + "/simsensor_scene_test_good", good);  // where the scene's own files are
   std::remove(good.c_str());
 }
 
@@ -256,12 +379,25 @@ std::string EveryWordScene(const std::string& rate) {
          "calibration 1 fail ok\n"
          "calibration 65535 fail\n"
          "pose-needed on\n"
+         "depth-only on\n"
+         "noise off\n"
+         "noise-seed 9\n"
+         "floor -1250.5\n"
+         "wall none\n"
+         "side-walls 2000\n"
+         "tilt -7.5\n"
+         "recording rec/room.oni\n"
+         "box -500 -1000 2000 500 -250 2600\n"
+         "cylinder 1 2 3 4 5\n"
          "frame  # 0\n"
          "fail update\n"
          "fail users\n"
-         "stall 250\n" +
+         "stall 250\n"
+         "depth-file frames/a.gz\n"
+         "box 0 0 1000 10 10 1010\n" +
          user(1, 10.0f) + user(65535, -300.0f) +
-         "frame  # 1\n" +
+         "frame  # 1\n"
+         "depth-fill 0\n" +
          user(2, 4.5f);
 }
 
@@ -275,6 +411,43 @@ TEST(SceneWrite, EveryStatementSurvivesARoundTripWhole) {
     ASSERT_TRUE(parseScene(text, "every-word", s, e)) << e.message();
     EXPECT_EQ(formatScene(s), text) << "rate " << rate;
   }
+}
+
+}  // namespace
+}  // namespace simsensor
+
+namespace simsensor {
+namespace {
+
+// Every depth statement, written and read back, gives the same scene.
+TEST(SceneWrite, DepthStatementsSurviveARoundTrip) {
+  const std::string text =
+      "scene 1\ndepth-only on\nnoise off\nnoise-seed 77\nfloor -1234.5\nwall none\nside-walls 1800.25\n"
+      "tilt 7.3\nrecording rec/x.oni\nbox -1 -2 3000 4 5 3100.7\ncylinder 0.1 -1000 2500 300 750\n"
+      "frame\nbox 1 2 3 4 5 6\ncylinder 1 2 3 4 5\nframe\ndepth-fill 0\nframe\n";
+  Scene a, b;
+  SceneError e;
+  ASSERT_TRUE(parseScene(text, "t", a, e)) << e.message();
+  ASSERT_TRUE(parseScene(formatScene(a), "t", b, e)) << e.message() << "\n" << formatScene(a);
+  EXPECT_EQ(b.depthOnly, a.depthOnly);
+  EXPECT_EQ(b.noise, a.noise);
+  EXPECT_EQ(b.noiseSeed, a.noiseSeed);
+  EXPECT_EQ(b.floorY, a.floorY);
+  EXPECT_EQ(b.wallZ, a.wallZ);
+  EXPECT_EQ(b.sideWallX, a.sideWallX);
+  EXPECT_EQ(bits(b.tiltDeg), bits(a.tiltDeg));
+  EXPECT_EQ(b.recording, a.recording);
+  EXPECT_EQ(b.objects, a.objects);
+  ASSERT_EQ(b.frames.size(), 3u);
+  for (size_t f = 0; f < 3; ++f) {
+    EXPECT_EQ(b.frames[f].objects, a.frames[f].objects) << f;
+    EXPECT_EQ(b.frames[f].depthFill, a.frames[f].depthFill) << f;
+  }
+  // Unset noise stays unset (it follows depth-only), and a depth file comes back by its name.
+  ASSERT_TRUE(parseScene("scene 1\nframe\ndepth-file d/f.gz\n", "t", a, e));
+  ASSERT_TRUE(parseScene(formatScene(a), "t", b, e)) << e.message();
+  EXPECT_FALSE(b.noise);
+  EXPECT_EQ(b.frames[0].depthFile, "d/f.gz");
 }
 
 }  // namespace
