@@ -15,37 +15,42 @@ uint16_t findRoot(std::vector<uint16_t>& parent, uint16_t a) {
   return a;
 }
 
-// Along each row, a part, then cells that are nearer or have no depth, then another part at the
-// first one's depth: the two are one body behind an occluder.
+// Along each row and each column, a part, then cells that are nearer or have no depth, then another
+// part at the first one's depth: the two are one body behind an occluder (a person seen either side
+// of someone nearer, or above and below an arm or a table in front).
 void joinAcrossOccluders(const DepthGrid& grid, std::vector<uint16_t>& labels, std::vector<Part>& parts,
                          const PartSettings& s) {
   if (parts.size() < 2) return;
   std::vector<uint16_t> parent(parts.size() + 1);
   for (size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<uint16_t>(i);
   bool joined = false;
-  for (int y = 0; y < grid.height; ++y) {
-    const uint16_t* row = &labels[static_cast<size_t>(y) * grid.width];
-    const uint16_t* z = &grid.mm[static_cast<size_t>(y) * grid.width];
-    for (int x = 0; x + 1 < grid.width; ++x) {
-      if (!row[x] || row[x + 1] == row[x]) continue;
-      // End of a run of part row[x] at depth z[x]: look right across the gap.
-      const int left = z[x];
-      const double maxGap = s.maxOccluderWidth / grid.cellSize(left);
+  // One line of `length` cells from `start`, `stride` cells apart.
+  auto scanLine = [&](size_t start, size_t stride, int length) {
+    auto label = [&](int i) { return labels[start + i * stride]; };
+    auto depth = [&](int i) { return static_cast<int>(grid.mm[start + i * stride]); };
+    for (int x = 0; x + 1 < length; ++x) {
+      if (!label(x) || label(x + 1) == label(x)) continue;
+      // End of a run of part label(x) at depth depth(x): look on across the gap.
+      const int here = depth(x);
+      const double maxGap = s.maxOccluderWidth / grid.cellSize(here);
       // Across anything but this part (nearer things, holes, the background) to the next part at
       // this depth; joined only if something nearer was crossed.
-      const double nearer = s.edgeBase + s.edgeSteps * depthStep(left);
-      const double same = s.occludedJoin + s.edgeSteps * depthStep(left);
+      const double nearer = s.edgeBase + s.edgeSteps * depthStep(here);
+      const double same = s.occludedJoin + s.edgeSteps * depthStep(here);
       bool occluded = false;
       int g = x + 1;
-      for (; g < grid.width && g - x <= maxGap && row[g] != row[x]; ++g) {
-        if (row[g] && std::abs(z[g] - left) <= same) break;
-        occluded |= row[g] != 0 && z[g] < left - nearer;
+      for (; g < length && g - x <= maxGap && label(g) != label(x); ++g) {
+        if (label(g) && std::abs(depth(g) - here) <= same) break;
+        occluded |= label(g) != 0 && depth(g) < here - nearer;
       }
-      if (g >= grid.width || g - x > maxGap || row[g] == row[x] || !occluded) continue;
-      const uint16_t a = findRoot(parent, row[x]), b = findRoot(parent, row[g]);
+      if (g >= length || g - x > maxGap || label(g) == label(x) || !occluded) continue;
+      const uint16_t a = findRoot(parent, label(x)), b = findRoot(parent, label(g));
       if (a != b) parent[std::max(a, b)] = std::min(a, b), joined = true;
     }
-  }
+  };
+  const size_t width = static_cast<size_t>(grid.width);
+  for (int y = 0; y < grid.height; ++y) scanLine(static_cast<size_t>(y) * width, 1, grid.width);
+  for (int x = 0; x < grid.width; ++x) scanLine(static_cast<size_t>(x), width, grid.height);
   if (!joined) return;
   // Renumber: roots keep their order, members take their root's new number.
   std::vector<uint16_t> renumber(parent.size(), 0);

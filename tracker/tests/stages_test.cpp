@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace tracker {
 namespace {
@@ -137,6 +138,42 @@ TEST(Parts, PeopleStayApartWhereTheDepthShowsAGap) {
         if (partOwner[l] == -1) partOwner[l] = owner;
         ASSERT_EQ(partOwner[l], owner) << "part " << l << " holds two people at cell " << gx << "," << gy;
       }
+  }
+}
+
+TEST(Parts, APersonCutAcrossBySomethingNearerStaysOnePart) {
+  // A board in front at hip height, and the other way round: a post in front of the middle.
+  struct Case {
+    const char* name;
+    double x0, y0, x1, y1;  // mm: the occluder's extent, 1 m in front of the person
+  } cases[] = {
+      {"above and below a board", -600, 800, 600, 1000},
+      {"either side of a post", -80, 0, 80, 2200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnScene scene;
+    scene.floor = false;
+    scene.person(1, 0, 3000);
+    scene.box(c.x0, c.y0, 1900, c.x1, c.y1, 2000);
+    const Drawn d = drawAndReduce(scene);
+    std::vector<uint8_t> fg(d.grid.mm.size());
+    for (size_t i = 0; i < fg.size(); ++i) fg[i] = d.grid.mm[i] != 0;
+    std::vector<uint16_t> labels;
+    std::vector<Part> parts;
+    findParts(d.grid, fg, labels, parts);
+    // Every cell showing the person (its block's nearest pixel is the person's) is in one part.
+    std::set<uint16_t> personParts;
+    for (int gy = 0; gy < d.grid.height; ++gy)
+      for (int gx = 0; gx < d.grid.width; ++gx) {
+        const uint16_t l = labels[gy * d.grid.width + gx];
+        if (!l || parts[l - 1].cells < 12) continue;
+        for (int y = gy * 4; y < gy * 4 + 4; ++y)
+          for (int x = gx * 4; x < gx * 4 + 4; ++x)
+            if (d.depth[y * 640 + x] == d.grid.mm[gy * d.grid.width + gx] && d.truth[y * 640 + x] == 1)
+              personParts.insert(l);
+      }
+    EXPECT_EQ(personParts.size(), 1u);
   }
 }
 
