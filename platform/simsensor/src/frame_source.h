@@ -75,7 +75,7 @@ class FrameSource {
   std::mutex updateMutex_;
 
   std::mutex logMutex_;
-  std::FILE* frameLog_ = nullptr;  // $SIMSENSOR_FRAME_LOG, null when unset
+  int frameLog_ = -1;  // $SIMSENSOR_FRAME_LOG's descriptor, -1 when unset
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
