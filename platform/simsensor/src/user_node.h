@@ -120,6 +120,10 @@ class UserNode : public virtual xn::ModuleUserGenerator,
     bool tracked = false;
     uint64_t calibrationDue = 0;  // take-in count at which a requested calibration finishes; 0 = none
     size_t calibrations = 0;      // finished calibrations, for the scene's outcome list
+    // When the scene needs a pose: seen in it, and the caller has acknowledged that by stopping
+    // pose detection for the user. Calibrations wait for both.
+    bool poseDetected = false;
+    bool poseAcknowledged = false;
   };
   struct UserHandlers {
     XnModuleUserHandler added, lost;
@@ -133,6 +137,7 @@ class UserNode : public virtual xn::ModuleUserGenerator,
   };
 
   const SceneUser* findUser(XnUserID user) const;  // in the current frame; needs mutex_
+  bool mayCalibrate(const UserState& s) const { return !scene_.poseNeeded || s.poseAcknowledged; }
   XnStatus readJoint(XnUserID user, XnSkeletonJoint joint, Position& out);
   void finishCalibration(XnUserID user);
 
@@ -149,7 +154,7 @@ class UserNode : public virtual xn::ModuleUserGenerator,
   const SceneFrame* frame_ = nullptr;
   std::map<XnUserID, UserState> users_;
   std::vector<XnUserID> calibrationOrder_;  // pending calibrations, in request order
-  uint32_t activeJoints_;                   // bit n: joint n is active in the profile
+  uint32_t activeJoints_ = 0;               // bit n: joint n is active; none until a profile is set
   uint64_t labelsTake_ = ~0ull;
   std::vector<uint16_t> labels_, labelsOne_, scratchDepth_;
   Renderer renderer_;
