@@ -27,7 +27,7 @@ exec "$real_nireg" "\$@"
 FAKE
 chmod +x "$fakes/niReg"
 
-prefixes=(plain "amp&ersand" "it's" 'say "hi"' "<angle>" "all &'\"<>")
+prefixes=(plain "amp&ersand" "it's" 'say "hi"' "<angle>" "all &'\"<>" $'tab\there, é')
 n=0
 for name in "${prefixes[@]}"; do
   n=$((n + 1))
