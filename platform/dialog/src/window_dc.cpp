@@ -8,6 +8,8 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "dialog/window_dc.h"
+
 #include "dialog/window.h"
 
 namespace {
@@ -67,8 +69,10 @@ CPaintDC::CPaintDC(CWnd* wnd)
     : CDC(ClientWidth(wnd), ClientHeight(wnd), RGB(0, 0, 0)),
       m_wnd(wnd),
       m_dc(std::make_unique<wxPaintDC>(wnd->GetWxWindow())) {
-  wnd->m_paintDcMade = true;
+  ++s_made;
 }
+
+unsigned long CPaintDC::s_made = 0;
 
 CPaintDC::~CPaintDC() {
   CWnd::NotifyPaintDC(*m_wnd, *this);
