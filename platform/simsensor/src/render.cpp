@@ -36,6 +36,7 @@ constexpr double kRadius[kJointCount + 1] = {
 };
 constexpr double kFlankRadius = 80;
 constexpr double kNearestMm = 400;  // a Kinect sees nothing nearer
+constexpr int kMaxCapsuleSteps = 100;  // spheres per capsule, less one
 
 struct Projection {
   double cx, cy, fx, fy;
@@ -107,7 +108,10 @@ void Renderer::render(const SceneFrame* frame, uint32_t jointMask, uint32_t widt
       const Position& b = user.joints[jb - 1];
       const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
       const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
-      const int steps = std::min(100, 1 + static_cast<int>(len / (radius * 0.5)));
+      // Spheres half a radius apart, at most kMaxCapsuleSteps + 1 of them; counted in double, as
+      // a joint may lie as far away as a float reaches (the scene takes any finite number).
+      const double spacing = len / (radius * 0.5);
+      const int steps = spacing < kMaxCapsuleSteps - 1 ? 1 + static_cast<int>(spacing) : kMaxCapsuleSteps;
       for (int s = 0; s <= steps; ++s) {
         const double t = static_cast<double>(s) / steps;
         drawSphere(p, width, height, a.x + dx * t, a.y + dy * t, a.z + dz * t, radius, label, depth, labels);
