@@ -10,9 +10,8 @@
  * (shoulder, elbow, wrist, hand), the arm of its left side, the leg of its right side (hip, knee,
  * ankle, foot) and the leg of its left side.
  *
- * Threads: call pwKinectInit and pwKinectUnInit from one thread, one after the other;
- * pwKinectCopySkeletonData may be called from any thread. Call pwKinectUnInit before unloading the
- * library.
+ * Threads: every function may be called from any thread; starts and stops are serialised inside
+ * the library and act one after another. Call pwKinectUnInit before unloading the library.
  */
 #ifndef POSEWIRE_H
 #define POSEWIRE_H

@@ -1,7 +1,9 @@
 #include "kinect.h"
 
 #include <cstring>
+#include <new>
 
+#include "exit_stop.h"
 #include "library_pin.h"
 
 CKinect::CKinect()
@@ -11,45 +13,88 @@ CKinect::CKinect()
       m_hLibraryPin(nullptr),
       m_hAbandonedThread(nullptr),
       m_hAbandonedStopEvent(nullptr),
-      m_hAbandonedLibraryPin(nullptr) {
+      m_hAbandonedLibraryPin(nullptr),
+      m_pNextLive(nullptr) {
   InitializeCriticalSection(&m_csSkeleton);
+  InitializeCriticalSection(&m_csStartStop);
   EnterCriticalSection(&m_csSkeleton);
   std::memset(m_skeleton, 0, sizeof(m_skeleton));
   LeaveCriticalSection(&m_csSkeleton);
+  LiveTrackers::Add(this);
 }
 
 CKinect::~CKinect() {
-  // A host that never stopped tracking still has a worker using this object. The worker's hold on
-  // the library means this can only be the process's exit: stop the worker, but keep the hold, since
-  // dropping it here would unmap the code that is running. For a worker that does not end, the lock
-  // is never destroyed; the node stays alive through the worker's own context and capability.
+  LiveTrackers::Remove(this);
+  // Destroyed only with no worker left (TrackerHolder): a host that never stopped tracking has had
+  // its worker stopped before this, at exit or by the holder. Stop anyway, keeping the library
+  // loaded, since dropping its hold here could unmap the code that is running.
+  EnterCriticalSection(&m_csStartStop);
   StopWorker(false);
-  if (!ReclaimAbandonedWorker(false)) return;
+  ReclaimAbandonedWorker(false);
+  LeaveCriticalSection(&m_csStartStop);
+  DeleteCriticalSection(&m_csStartStop);
   DeleteCriticalSection(&m_csSkeleton);
+  // The node is released here, on the thread that destroys the tracker.
   m_userGenerator.Release();
 }
 
 int CKinect::Init() {
+  EnterCriticalSection(&m_csStartStop);
   // One worker at a time, also while an abandoned one is still ending.
-  if (!ReclaimAbandonedWorker(true) || m_hThread != nullptr) return 1;
+  if (!ReclaimAbandonedWorker(true) || m_hThread != nullptr) {
+    LeaveCriticalSection(&m_csStartStop);
+    return 1;
+  }
 
   HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (stopEvent == nullptr) return 1;
+  // Without it the worker starts all the same; Init just does not wait for its module loading.
+  HANDLE setUpEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  auto* run = new (std::nothrow) TrackingRun{this, stopEvent, setUpEvent};
+  if (stopEvent == nullptr || run == nullptr) {
+    delete run;
+    if (stopEvent != nullptr) CloseHandle(stopEvent);
+    if (setUpEvent != nullptr) CloseHandle(setUpEvent);
+    LeaveCriticalSection(&m_csStartStop);
+    return 1;
+  }
+  StopTrackingAtExitFirst();
   m_hStopEvent = stopEvent;
   m_hLibraryPin = PinOwnLibrary();
-  m_hThread = CreateThread(nullptr, 0, TrackingThreadProc, this, 0, nullptr);
+  m_hThread = CreateThread(nullptr, 0, TrackingThreadProc, run, 0, nullptr);
   if (m_hThread == nullptr) {
+    delete run;
     UnpinOwnLibrary(m_hLibraryPin);
     m_hLibraryPin = nullptr;
     m_hStopEvent = nullptr;
     CloseHandle(stopEvent);
+    if (setUpEvent != nullptr) CloseHandle(setUpEvent);
+  } else if (setUpEvent != nullptr) {
+    // The worker closes the event once it has signalled it: a failed wait means it is done.
+    WaitForSingleObject(setUpEvent, kStopWaitMs);
   }
+  LeaveCriticalSection(&m_csStartStop);
   return 1;
 }
 
 int CKinect::UnInit() {
+  EnterCriticalSection(&m_csStartStop);
   StopWorker(true);
+  LeaveCriticalSection(&m_csStartStop);
   return 0;
+}
+
+void CKinect::StopForExit() {
+  EnterCriticalSection(&m_csStartStop);
+  StopWorker(false);
+  LeaveCriticalSection(&m_csStartStop);
+}
+
+bool CKinect::StopBeforeUnload() {
+  EnterCriticalSection(&m_csStartStop);
+  StopWorker(false);
+  const bool workerGone = ReclaimAbandonedWorker(false);
+  LeaveCriticalSection(&m_csStartStop);
+  return workerGone;
 }
 
 void CKinect::StopWorker(bool dropLibraryPin) {
@@ -89,6 +134,15 @@ bool CKinect::ReclaimAbandonedWorker(bool dropLibraryPin) {
   m_hAbandonedStopEvent = nullptr;
   m_hAbandonedLibraryPin = nullptr;
   return true;
+}
+
+void CKinect::KeepUserGenerator(const xn::UserGenerator& userGenerator) {
+  // The previous node goes after the lock is left: releasing it may tear down an old context.
+  xn::UserGenerator previous;
+  EnterCriticalSection(&m_csSkeleton);
+  previous = m_userGenerator;
+  m_userGenerator = userGenerator;
+  LeaveCriticalSection(&m_csSkeleton);
 }
 
 int CKinect::CopySkeletonData(SkeletonJoint out[SKELETON_JOINT_COUNT]) {

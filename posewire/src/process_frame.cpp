@@ -36,10 +36,12 @@ float SquaredFloorDistance(const XnPoint3D& waist) {
 }  // namespace
 
 void CKinect::ProcessFrame(xn::SkeletonCapability& skeletonCap) {
-  // Without a user generator node every OpenNI call below would crash; there is nothing to track.
-  if (!m_userGenerator.IsValid()) return;
+  // The capability is the run's user generator node; without one every OpenNI call below would
+  // crash, and there is nothing to track.
+  const XnNodeHandle userGenerator = skeletonCap.GetHandle();
+  if (userGenerator == nullptr) return;
 
-  XnUInt16 userCounts = m_userGenerator.GetNumberOfUsers();
+  XnUInt16 userCounts = xnGetNumberOfUsers(userGenerator);
   if (userCounts == 0) return;
 
   EnterCriticalSection(&m_csSkeleton);
@@ -54,7 +56,7 @@ void CKinect::ProcessFrame(xn::SkeletonCapability& skeletonCap) {
     return;
   }
   // A failed fetch tells nothing about which ids it wrote: visit none. Never visit more than fit.
-  if (m_userGenerator.GetUsers(users.get(), userCounts) != XN_STATUS_OK) userCounts = 0;
+  if (xnGetUsers(userGenerator, users.get(), &userCounts) != XN_STATUS_OK) userCounts = 0;
   if (userCounts > capacity) userCounts = capacity;
 
   XnPoint3D skelPointsIn[kJointsPerUser];

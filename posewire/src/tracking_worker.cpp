@@ -1,6 +1,9 @@
 // The worker thread: one OpenNI context per tracking run. Every new user is asked to calibrate at
 // once (no pose first), calibrated users are tracked, and every updated frame goes to ProcessFrame.
 
+#include <memory>
+
+#include "exit_stop.h"
 #include "kinect.h"
 
 namespace {
@@ -34,20 +37,31 @@ void XN_CALLBACK_TYPE OnPoseDetected(xn::PoseDetectionCapability& pose, const Xn
 }  // namespace
 
 DWORD TrackingThreadProc(LPVOID parameter) {
-  CKinect* tracker = static_cast<CKinect*>(parameter);
-  if (tracker == nullptr) return 0;
-
-  HANDLE hEvents[1] = {tracker->m_hStopEvent.load()};
+  // Everything the run needs came with it: nothing is read from fields a stop may clear.
+  std::unique_ptr<TrackingRun> run(static_cast<TrackingRun*>(parameter));
+  if (run == nullptr || run->tracker == nullptr) return 0;
+  CKinect* tracker = run->tracker;
+  HANDLE hEvents[1] = {run->stopEvent};
 
   // Set-up: statuses are not examined; whatever it achieved, the loop runs until the stop event.
   xn::Context context;
   context.Init();
-  xn::UserGenerator& userGenerator = tracker->m_userGenerator;
+  // OpenNI has loaded its modules: the stop at exit must come before their static objects go.
+  StopTrackingAtExitFirst();
+  if (run->setUpEvent != nullptr) {
+    SetEvent(run->setUpEvent);
+    CloseHandle(run->setUpEvent);
+  }
+
+  // The run's own node: without one (no user tracker), the run publishes nothing, whatever node an
+  // earlier run left in the tracker.
+  xn::UserGenerator userGenerator;
   userGenerator.Create(context);
+  const bool hasUserGenerator = userGenerator.IsValid();
 
   xn::SkeletonCapability skeletonCap(static_cast<XnNodeHandle>(nullptr));
-  // A generator that holds no node (none was ever created) crashes on every call: skip them all.
-  if (userGenerator.IsValid()) {
+  if (hasUserGenerator) {
+    tracker->KeepUserGenerator(userGenerator);
     XnCallbackHandle userCBHandle;
     XnCallbackHandle calibCBHandle;
     XnCallbackHandle poseCBHandle;
@@ -68,11 +82,11 @@ DWORD TrackingThreadProc(LPVOID parameter) {
       Sleep(kFailedUpdatePauseMs);
       continue;
     }
-    tracker->ProcessFrame(skeletonCap);
+    if (hasUserGenerator) tracker->ProcessFrame(skeletonCap);
   }
 
   context.StopGeneratingAll();
   context.Release();
-  // skeletonCap goes with the stack; the tracker keeps m_userGenerator's node for the next run.
+  // skeletonCap and the run's reference to the node go with the stack; the tracker keeps its own.
   return 0;
 }

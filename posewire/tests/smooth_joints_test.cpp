@@ -90,6 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
         SmoothingCase{"ConstantInputBelowTheCreepThresholdStays",
                       {{0.495f, 0.0f}, {0.495f, 0.0f}, {0.495f, 0.495f},
                        {0.5f, 0.495f}, {0.5f, 0.495f}, {0.5f, 0.495f}}},
+        // Falling changes: the same thresholds on the d < 0 side.
+        SmoothingCase{"FallingJumpOfMoreThanOneCentimetreIsTakenAtOnce",
+                      {{-0.50f, 0.0f}, {-0.52f, 0.0f}, {-0.51f, -0.51f}}},
+        SmoothingCase{"FallingJumpFromAPublishedValue",
+                      {{0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f},
+                       {0.48f, 0.5f}, {0.48f, 0.4800000488758087f}, {0.48f, 0.4800000488758087f}}},
+        SmoothingCase{"FallingMiddlingChangeIsTakenHalfWay",
+                      {{0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f},
+                       {0.500f, 0.5f}, {0.492f, 0.5f}, {0.480f, 0.4959999918937683f}}},
+        SmoothingCase{"FallingSmallChangeIsIgnored",
+                      {{0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f},
+                       {0.495f, 0.5f}, {0.495f, 0.5f}, {0.495f, 0.5f}}},
+        SmoothingCase{"FallingChangeOfExactlyOneCentimetreIsHalved",
+                      {{-0.01f, 0.0f}, {-0.01f, 0.0f}, {-0.01f, -0.004999999888241291f}}},
+        SmoothingCase{"FallingChangeEqualToTheCreepThresholdIsIgnored",
+                      {{-kCreepThreshold, 0.0f}, {-kCreepThreshold, 0.0f}, {-kCreepThreshold, 0.0f}}},
+        SmoothingCase{"FallingChangeOneStepBeyondTheCreepThresholdIsHalved",
+                      {{-0.00618f, 0.0f}, {-0.00618f, 0.0f}, {-0.00618f, -0.003090000245720148f}}},
         // After the fourth frame the slots hold (frame 4, frame 2, frame 3); the sum is taken in slot
         // order, which rounds differently from the order the frames came in (0.910000205). The
         // first median, of (0, 0.91, 0.77), is itself off the middle value by the sum's rounding.

@@ -80,6 +80,21 @@ TEST(Tracker, StopRightAfterStartAndManyCyclesStayWithinTheLimit) {
   }
 }
 
+TEST(Tracker, WorkerThatFirstRunsAfterItsStopWasGivenUpStillEnds) {
+  // On a loaded machine a stop can give up (3000 ms) before the worker has run at all; the stop
+  // then clears the tracker's handles. The worker must end on the stop event it was started with.
+  CKinect tracker;  // Stopped: its handles are null, as after such a stop
+  HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(stopEvent, nullptr);
+  ASSERT_TRUE(SetEvent(stopEvent));
+  HANDLE worker = CreateThread(nullptr, 0, TrackingThreadProc, new TrackingRun{&tracker, stopEvent, nullptr}, 0,
+                               nullptr);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(worker, 2500), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(worker);
+  CloseHandle(stopEvent);
+}
+
 }  // namespace
 
 namespace {

@@ -29,11 +29,12 @@ void ExpectSettlesOn(PipelineTest& t, CKinect& tracker, const Frame& expected) {
 }
 
 TEST_F(SelectionTest, NearerWaistInTheFloorPlaneWinsWhateverTheHeight) {
-  // The tall user stands 0.2 m off the reference point, the short one 0.1 m.
-  const Body tall = StandingBody(0.0f, 2450.0f, 1.2f);
-  const Body shortNear = StandingBody(100.0f, 2250.0f, 0.5f);
-  UseScene(SceneBuilder().Frame().User(1, tall).User(2, shortNear).Repeat(40).Text());
-  ExpectSettlesOn(*this, *tracker_, SettledFrame(shortNear));
+  // The short user stands 0.2 m off the reference point, the tall one 0.1 m: a distance that also
+  // counted the waist's height (1.2 m against 0.5 m) would pick the short one.
+  const Body shortFar = StandingBody(0.0f, 2450.0f, 0.5f);
+  const Body tallNear = StandingBody(100.0f, 2250.0f, 1.2f);
+  UseScene(SceneBuilder().Frame().User(1, shortFar).User(2, tallNear).Repeat(40).Text());
+  ExpectSettlesOn(*this, *tracker_, SettledFrame(tallNear));
 }
 
 TEST_F(SelectionTest, EqualDistancesGoToTheEarlierUserInTheList) {
@@ -119,12 +120,18 @@ TEST_F(SelectionTest, UsersWithoutATrackedOneWithdrawTheWaitingFrame) {
 
 TEST_F(SelectionTest, UserAtASquaredDistanceOfAMillionIsNeverChosen) {
   const Body body = StandingBody(0.0f, 2250.0f);
-  const Body faraway = StandingBody(1000000.0f, 2250.0f);  // dx = 1000 m
+  const Body faraway = StandingBody(999999.9375f, 2250.0f);  // dx rounds to 1000 m: d is exactly 1e6
   UseScene(SceneBuilder()
                .Frame().User(1, body).Repeat(20)
                .Frame().User(2, faraway)
                .Text());
   EXPECT_FALSE(FrameWaitingAfterTheSceneEnds(*this, *tracker_, body));
+}
+
+TEST_F(SelectionTest, UserOneStepInsideASquaredDistanceOfAMillionIsChosen) {
+  const Body faraway = StandingBody(999999.875f, 2250.0f);  // d = 999999.875, the float below 1e6
+  UseScene(SceneBuilder().Frame().User(1, faraway).Repeat(40).Text());
+  ExpectSettlesOn(*this, *tracker_, SettledFrame(faraway));
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ XnStatus DepthNode::GetIntProperty(const XnChar* name, XnUInt64& value) const {
     value = kZeroPlaneDistanceMm;
     return XN_STATUS_OK;
   }
+  if (name != nullptr && std::strcmp(name, kGenerationStartsProperty) == 0) {
+    checked::LockGuard lock(mutex_);
+    value = generationStarts_;
+    return XN_STATUS_OK;
+  }
   return XN_STATUS_NO_SUCH_PROPERTY;
 }
 

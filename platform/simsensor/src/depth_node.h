@@ -17,6 +17,8 @@ namespace simsensor {
 
 // General property through which a user node finds the frame clock of the depth node it reads.
 constexpr const char* kFrameSourceProperty = "simsensor.FrameSource";
+// Int property: how often generation has been started on this node (for tests of a run's life).
+constexpr const char* kGenerationStartsProperty = "simsensor.GenerationStarts";
 
 class DepthNode : public openni_module::Generator<FrameSource>, public virtual xn::ModuleDepthGenerator {
  public:

@@ -1,10 +1,14 @@
+#include <new>
+
 #include "kernel_objects.h"
 
 using namespace winkernel;
 
 extern "C" HANDLE CreateEventA(void* /*security*/, BOOL manualReset, BOOL initialState, LPCSTR name) {
   if (name != nullptr) return nullptr;  // named (shared) events are not supported
-  auto* event = new KernelObject(KernelObject::Kind::Event);
+  // Out of memory is a failure result, as on Windows, never an exception into a C caller.
+  auto* event = new (std::nothrow) KernelObject(KernelObject::Kind::Event);
+  if (event == nullptr) return nullptr;
   event->manualReset = manualReset != FALSE;
   event->signalled = initialState != FALSE;
   LockState();

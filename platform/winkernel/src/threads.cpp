@@ -1,6 +1,8 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "kernel_objects.h"
 
@@ -34,9 +36,13 @@ void* RunThread(void* argument) {
 extern "C" HANDLE CreateThread(void* /*security*/, size_t /*stackSize*/, LPTHREAD_START_ROUTINE routine,
                                LPVOID parameter, DWORD /*flags*/, DWORD* threadId) {
   if (routine == nullptr) return nullptr;
-  auto* self = new ThreadObject;
+  // Out of memory is a failure result, as on Windows, never an exception into a C caller.
+  std::unique_ptr<ThreadObject> selfOwner(new (std::nothrow) ThreadObject);
+  std::unique_ptr<ThreadStart> startOwner(new (std::nothrow) ThreadStart{routine, parameter, selfOwner.get()});
+  if (selfOwner == nullptr || startOwner == nullptr) return nullptr;
+  ThreadObject* self = selfOwner.release();
+  ThreadStart* start = startOwner.release();
   self->references = 2;  // the handle table's and the thread's own
-  auto* start = new ThreadStart{routine, parameter, self};
   LockState();
   // The handle exists before the thread runs, so the thread's end always finds its object.
   HANDLE handle = RegisterObjectLocked(self);

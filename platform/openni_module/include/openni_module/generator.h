@@ -57,6 +57,7 @@ class Generator : public virtual xn::ModuleGenerator {
       checked::LockGuard lock(mutex_);
       if (generating_) return XN_STATUS_OK;
       generating_ = true;
+      ++generationStarts_;
     }
     feed_->startGenerating();
     raiseState(generationRunning_);
@@ -154,6 +155,7 @@ class Generator : public virtual xn::ModuleGenerator {
   mutable checked::Mutex mutex_;
   uint64_t takes_ GUARDED_BY(mutex_) = 0;        // frames taken in; the frame id
   uint64_t timestampUs_ GUARDED_BY(mutex_) = 0;  // of the frame last taken in, µs
+  uint64_t generationStarts_ GUARDED_BY(mutex_) = 0;  // how often generation was started
 
  private:
   const std::shared_ptr<Feed> feed_;
