@@ -16,6 +16,15 @@ if(_san)
   add_link_options(${_san})
 endif()
 
+# Out-of-range float-to-integer conversions are undefined behaviour, but GCC's
+# -fsanitize=undefined leaves them unchecked. Code that turns coordinates from files or from the
+# library into pixels asks for the check.
+function(posewire_check_float_casts target)
+  if(POSEWIRE_SANITIZER STREQUAL "address")
+    target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow)
+  endif()
+endfunction()
+
 # posewire_without_sanitizer(TARGET): builds TARGET without the tree's sanitizer, for what runs where
 # a sanitizer runtime cannot (Debian's OpenNI programs loading a module, valgrind).
 function(posewire_without_sanitizer target)

@@ -16,6 +16,9 @@ const int kDotRadius = 5;
 const COLORREF kBackground = RGB(0, 0, 0);
 const COLORREF kDot = RGB(119, 255, 0);
 
+// Whether truncating v towards zero gives an int; false for NaN.
+bool FitsInInt(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
 }  // namespace
 
 void DrawSkeleton(CDC& dc, int width, int height, const SkeletonJoint joints[SKELETON_JOINT_COUNT]) {
@@ -42,11 +45,12 @@ void DrawSkeleton(CDC& dc, int width, int height, const SkeletonJoint joints[SKE
     // The product is rounded to float before the centre is added.
     const float x = joints[i].x * sx + cx;
     const float y = joints[i].y * sy + cy;
+    const double left = static_cast<double>(x) - kDotRadius, right = static_cast<double>(x) + kDotRadius;
+    const double top = static_cast<double>(y) - kDotRadius, bottom = static_cast<double>(y) + kDotRadius;
+    // A box that no int can hold (a NaN or a huge joint) lies off any canvas: no dot.
+    if (!(FitsInInt(left) && FitsInInt(right) && FitsInInt(top) && FitsInInt(bottom))) continue;
     // Box edges are truncated towards zero: an edge at -2.5 lands on -2.
-    dc.Ellipse(static_cast<int>(static_cast<double>(x) - kDotRadius),
-               static_cast<int>(static_cast<double>(y) - kDotRadius),
-               static_cast<int>(static_cast<double>(x) + kDotRadius),
-               static_cast<int>(static_cast<double>(y) + kDotRadius));
+    dc.Ellipse(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
   }
   dc.SelectObject(previous);
   dot.DeleteObject();

@@ -1,5 +1,7 @@
 // CKinectHelper against fake tracking libraries: what it binds, what it hands on, and that the
 // library is always told to stop before it is unloaded.
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,17 +37,28 @@ class Binding : public ::testing::Test {
 };
 
 TEST_F(Binding, WithoutTheLibraryNothingIsCalledAndNoFrameArrives) {
-  // Nothing named libposewire.so is on this program's search path.
-  CKinectHelper helper;
-  helper.Init();
-  Sentinel out;
-  EXPECT_EQ(helper.GetSkeleton(out.joints), 1);
-  EXPECT_TRUE(out.Untouched());
-  CKinectHelper missingFile(L"/nonexistent/libposewire.so");
-  missingFile.Init();
-  EXPECT_EQ(missingFile.GetSkeleton(out.joints), 1);
-  EXPECT_TRUE(out.Untouched());
-  EXPECT_TRUE(Calls().empty());
+  // A fake is resident in the process, its functions global and a frame queued: a helper that
+  // bound anything but the file it was asked for (the program's own symbols, whatever is already
+  // loaded) would start tracking or receive the frame.
+  void* resident = dlopen(FAKE_POSEWIRE_COMPLETE, RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(resident, nullptr) << dlerror();
+  QueuedFrames().push_back({});
+  {
+    // Nothing named libposewire.so is on this program's search path.
+    CKinectHelper helper;
+    helper.Init();
+    Sentinel out;
+    EXPECT_EQ(helper.GetSkeleton(out.joints), 1);
+    EXPECT_TRUE(out.Untouched());
+    CKinectHelper missingFile(L"/nonexistent/libposewire.so");
+    missingFile.Init();
+    EXPECT_EQ(missingFile.GetSkeleton(out.joints), 1);
+    EXPECT_TRUE(out.Untouched());
+  }
+  EXPECT_EQ(Calls(), Strings{});
+  EXPECT_EQ(QueuedFrames().size(), 1u);
+  ASSERT_EQ(dlclose(resident), 0);
+  EXPECT_EQ(Calls(), Strings{"unload"}) << "the fake was resident, and only here";
 }
 
 TEST_F(Binding, WithoutTheCopyFunctionTrackingStartsAndStopsButNoFrameArrives) {

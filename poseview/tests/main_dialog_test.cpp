@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "AboutDlg.h"
@@ -175,6 +176,50 @@ TEST_F(MainDialog, TimerOneDrawsEachNewFrameAndNothingElseDoes) {
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(Calls(), (Strings{"init", "copy", "copy", "copy"}));
+}
+
+// Minimised, the dialog paints its icon in a paint context, centred in the client area with the
+// halving towards zero. A minimised window's client
+// area is empty (0 x 0, as on Windows), so the icon's corner goes to ((0 - 32 + 1) / 2, ...) =
+// (-15, -15), and the drawing is clipped away entirely.
+TEST_F(MainDialog, MinimisedItPaintsItsIconCentredInTheClientArea) {
+  struct Painted {
+    bool iconic;
+    int width, height;
+    std::vector<CDC::IconDraw> icons;
+  };
+  std::vector<Painted> painted;
+  CWnd::SetPaintDCObserver([&](CWnd& wnd, const CDC& dc) {
+    painted.push_back({wnd.IsIconic() != FALSE, dc.Width(), dc.Height(), dc.IconDraws()});
+  });
+  CposeviewDlg dlg;
+  CDialog::SetModalHook([&](CDialog& d) {
+    d.KillTimer(1);
+    wxTheApp->CallAfter([&] {
+      auto* top = static_cast<wxTopLevelWindow*>(d.GetWxWindow());
+      [&] {
+        // Without a window manager nothing minimises a window: the toolkit is told the state.
+        top->SetIconizeState(true);
+        ASSERT_TRUE(d.IsIconic());
+        top->Refresh();
+        top->Update();
+        RunUntil([&] { return !painted.empty(); });
+        ASSERT_EQ(painted.size(), 1u);
+        const Painted& p = painted.front();
+        EXPECT_TRUE(p.iconic);
+        EXPECT_EQ(p.width, 0);
+        EXPECT_EQ(p.height, 0);
+        ASSERT_EQ(p.icons.size(), 1u);
+        EXPECT_EQ(p.icons[0].x, -15);
+        EXPECT_EQ(p.icons[0].y, -15);
+        EXPECT_EQ(p.icons[0].icon, AfxGetApp()->LoadIcon(IDR_MAINFRAME));
+      }();
+      top->SetIconizeState(false);
+      d.EndDialog(IDOK);
+    });
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  CWnd::SetPaintDCObserver(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The skeleton view's mapping and dots, pixel for pixel, against golden pictures (no display
 // needed), and the minimised-icon arithmetic of the main dialog.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ TEST(SkeletonView, GoldenPictures) {
       {"canvas_20x13.png", 20, 13, {{0.0f, 1.0f}}, {6, 0, 14, 4}},
       // The origin at the centre: box (95, 75, 105, 85).
       {"centre_200x160.png", 200, 160, {{0.0f, 0.0f}}, {96, 76, 104, 84}},
+      // -1.2875f is -1.28750002384185791015625: x × 80 = -103.0000019..., rounded to the float -103
+      // before 110 is added, maps to exactly 7 and gives the box (2, 75, 12, 85). Unrounded (in
+      // double, or fused into one multiply-add) it maps to 6.9999981 and gives (1, 75, 11, 85).
+      {"rounded_product_220x160.png", 220, 160, {{-1.2875f, 0.0f}}, {3, 76, 11, 84}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -98,6 +103,25 @@ TEST(SkeletonView, NineWideBoxDiffersFromTheTenWideOne) {
   floored.SelectObject(&green);
   floored.Ellipse(-3, 75, 7, 85);
   EXPECT_NE(dialog_testing::AsciiArt(*truncated), dialog_testing::AsciiArt(floored));
+}
+
+// A joint whose dot box no int can hold (NaN, infinite or huge coordinates) draws nothing, and the
+// other joints are drawn as always.
+TEST(SkeletonView, JointsBeyondAnyCanvasDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string expected = dialog_testing::AsciiArt(*Draw(220, 160, {{0.5f, 0.5f}}));
+  const Joint cases[] = {
+      {nan, 0.0f}, {0.0f, nan}, {inf, 0.0f}, {-inf, 0.0f}, {0.0f, inf}, {1e30f, -1e30f},
+      // x × 80 + 110 ± 5 just past the largest and the smallest int.
+      {2.7e7f, 0.0f}, {-2.7e7f, 0.0f}, {0.0f, 2.7e7f},
+      // Far off the canvas but within an int: drawn, and clipped away.
+      {2.6e7f, 0.0f}, {0.0f, -2.6e7f},
+  };
+  for (const Joint& bad : cases) {
+    SCOPED_TRACE(std::to_string(bad.x) + ", " + std::to_string(bad.y));
+    EXPECT_EQ(dialog_testing::AsciiArt(*Draw(220, 160, {{0.5f, 0.5f}, bad})), expected);
+  }
 }
 
 TEST(MainDialog, MinimisedIconIsCentredWithHalvingTowardsZero) {

@@ -92,6 +92,9 @@ TEST_F(WorkerTest, UserWhoseCalibrationAlwaysFailsIsNeverTracked) {
   EXPECT_FALSE(WaitForFrame([](const Frame&) { return true; }, 1000));
 }
 
+// The simulated tracker calibrates a user who needs a pose only once the pose handler has stopped
+// pose detection for it, and delivers only the joints of the profile chosen: the settled frame, all
+// 20 joints to the bit, needs the handler registered and profile ALL selected.
 TEST_F(WorkerTest, UserIsTrackedAlsoWhenTheTrackerWantsAPose) {
   SceneBuilder scene;
   scene.Header("pose-needed on");

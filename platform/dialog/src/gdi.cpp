@@ -119,6 +119,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
 }
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
+  m_iconDraws.push_back({x, y, icon});
   const int size = GetSystemMetrics(SM_CXICON);
   std::vector<uint32_t> rgba;
   if (!dialog::IconPixels(icon, size, rgba)) return FALSE;

@@ -15,6 +15,11 @@ std::function<void(CWnd&, const CDC&)>& ReleaseObserver() {
   return observer;
 }
 
+std::function<void(CWnd&, const CDC&)>& PaintObserver() {
+  static std::function<void(CWnd&, const CDC&)> observer;
+  return observer;
+}
+
 // The default system menu of a window with these wxWidgets styles, in the Windows order and wording.
 // Moving and sizing belong to the window manager here, so those items are always greyed.
 void FillDefaultSystemMenu(CMenu& menu, long style) {
@@ -51,6 +56,14 @@ CWnd::~CWnd() { DetachWindow(); }
 
 void CWnd::SetReleaseDCObserver(std::function<void(CWnd&, const CDC&)> observer) {
   ReleaseObserver() = std::move(observer);
+}
+
+void CWnd::SetPaintDCObserver(std::function<void(CWnd&, const CDC&)> observer) {
+  PaintObserver() = std::move(observer);
+}
+
+void CWnd::NotifyPaintDC(CWnd& wnd, const CDC& dc) {
+  if (PaintObserver()) PaintObserver()(wnd, dc);
 }
 
 CWnd* CWnd::GetDlgItem(int id) {

@@ -67,10 +67,14 @@ CClientDC::~CClientDC() {
 
 CPaintDC::CPaintDC(CWnd* wnd)
     : CDC(ClientWidth(wnd), ClientHeight(wnd), RGB(0, 0, 0)),
+      m_wnd(wnd),
       m_dc(std::make_unique<wxPaintDC>(wnd->GetWxWindow())) {
   ++s_made;
 }
 
 unsigned long CPaintDC::s_made = 0;
 
-CPaintDC::~CPaintDC() { CopyTouched(*this, *m_dc); }
+CPaintDC::~CPaintDC() {
+  CWnd::NotifyPaintDC(*m_wnd, *this);
+  CopyTouched(*this, *m_dc);
+}

@@ -2,7 +2,12 @@
 
 #include <XnStatusCodes.h>
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,8 +20,13 @@ using Clock = std::chrono::steady_clock;
 }
 
 FrameSource::FrameSource(std::shared_ptr<const Scene> scene) : scene_(std::move(scene)) {
-  if (const char* path = std::getenv("SIMSENSOR_FRAME_LOG"); path != nullptr && *path != '\0')
-    frameLog_ = std::fopen(path, "a");
+  if (const char* path = std::getenv("SIMSENSOR_FRAME_LOG"); path != nullptr && *path != '\0') {
+    // Non-blocking: opening a FIFO that nobody reads fails at once (instead of waiting for a
+    // reader), and a line that a full FIFO cannot take is dropped rather than stalling the clock.
+    frameLog_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (frameLog_ < 0)
+      std::fprintf(stderr, "simsensor: cannot write the frame log %s: %s\n", path, std::strerror(errno));
+  }
 }
 
 FrameSource::~FrameSource() {
@@ -30,7 +40,7 @@ FrameSource::~FrameSource() {
   }
   wake_.notify_all();
   if (clock.joinable()) clock.join();
-  if (frameLog_ != nullptr) std::fclose(frameLog_);
+  if (frameLog_ >= 0) ::close(frameLog_);
 }
 
 uint64_t FrameSource::monotonicNs() {
@@ -40,11 +50,14 @@ uint64_t FrameSource::monotonicNs() {
 }
 
 void FrameSource::logFrame(uint64_t seq, uint64_t ns) {
-  if (frameLog_ == nullptr) return;
+  if (frameLog_ < 0) return;
+  // One write per line, far below PIPE_BUF: a FIFO takes the whole line or none of it.
+  char line[80];
+  const int n = std::snprintf(line, sizeof line, "%llu %zu %llu\n", static_cast<unsigned long long>(seq),
+                              slotOf(seq).index, static_cast<unsigned long long>(ns));
   checked::LockGuard lock(logMutex_);
-  std::fprintf(frameLog_, "%llu %zu %llu\n", static_cast<unsigned long long>(seq), slotOf(seq).index,
-               static_cast<unsigned long long>(ns));
-  std::fflush(frameLog_);
+  const ssize_t written = ::write(frameLog_, line, static_cast<size_t>(n));
+  (void)written;  // a line that a full FIFO cannot take is dropped
 }
 
 FrameSource::Slot FrameSource::slotOf(uint64_t seq) const {
@@ -102,7 +115,7 @@ void FrameSource::clockLoop(uint64_t epoch) {
     }
     ++published_;
     const uint64_t seq = published_ - 1;
-    const uint64_t publishedNs = frameLog_ != nullptr ? monotonicNs() : 0;
+    const uint64_t publishedNs = frameLog_ >= 0 ? monotonicNs() : 0;
     lock.unlock();
     {
       checked::LockGuard l(listenersMutex_);
@@ -165,7 +178,7 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
   taken_.frame = &frame;
   taken_.timestampUs = seq * 1000000ull / nominalFps();
   taken_.seq = seq;
-  if (scene_->lockstep && frameLog_ != nullptr) logFrame(seq, monotonicNs());
+  if (scene_->lockstep && frameLog_ >= 0) logFrame(seq, monotonicNs());
   return taken_;
 }
 

@@ -85,7 +85,7 @@ class FrameSource {
   checked::Mutex updateMutex_ ACQUIRED_BEFORE(mutex_);
 
   checked::Mutex logMutex_;
-  std::FILE* frameLog_ = nullptr;  // $SIMSENSOR_FRAME_LOG, null when unset; set at construction
+  int frameLog_ = -1;  // $SIMSENSOR_FRAME_LOG's descriptor, -1 when unset; set at construction
 
   mutable checked::Mutex mutex_;
   std::condition_variable wake_;

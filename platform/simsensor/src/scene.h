@@ -15,6 +15,7 @@ namespace simsensor {
 constexpr int kJointCount = 24;      // joint numbers 1..24, as OpenNI numbers them
 constexpr uint32_t kMaxUserId = 65535;  // ids double as depth-map labels, which are 16 bits
 constexpr size_t kMaxSceneBytes = 64u << 20;
+constexpr size_t kMaxUsersPerFrame = 15;  // what OpenNI's user trackers handle at most
 
 struct Position {
   float x = 0, y = 0, z = 0;  // mm; X right, Y up, Z away from the sensor

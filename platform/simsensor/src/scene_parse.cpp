@@ -16,8 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace simsensor {
 
@@ -107,6 +111,31 @@ bool parseCoordinate(std::string_view token, float& out) {
   return true;
 }
 
+// The first word of a line, as tokenize() would give it.
+std::string_view firstWord(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && isSpace(line[i])) ++i;
+  size_t start = i;
+  while (i < line.size() && !isSpace(line[i]) && line[i] != '#') ++i;
+  return line.substr(start, i - start);
+}
+
+// Users listed after each 'frame' (at most one past the limit), so that every list is allocated
+// once at its final size: growing by doubling would hold up to three times the scene at its peak.
+std::vector<uint8_t> countUsersPerFrame(std::string_view text) {
+  std::vector<uint8_t> counts;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    const std::string_view word = firstWord(text.substr(pos, nl - pos));
+    if (word == "frame") counts.push_back(0);
+    else if (word == "user" && !counts.empty() && counts.back() <= kMaxUsersPerFrame) ++counts.back();
+    pos = nl + 1;
+  }
+  return counts;
+}
+
 class Parser {
  public:
   Parser(const std::string& name, Scene& scene, SceneError& error, bool headerOnly)
@@ -114,6 +143,8 @@ class Parser {
 
   bool run(std::string_view text) {
     scene_ = Scene{};
+    usersPerFrame_ = countUsersPerFrame(text);
+    scene_.frames.reserve(usersPerFrame_.size());
     size_t pos = 0;
     while (pos <= text.size()) {
       size_t nl = text.find('\n', pos);
@@ -245,7 +276,9 @@ class Parser {
 
   bool frame(const std::vector<std::string_view>& t) {
     if (!expectCount(t, 1, "frame")) return false;
+    const size_t index = scene_.frames.size();
     scene_.frames.emplace_back();
+    if (index < usersPerFrame_.size()) scene_.frames.back().users.reserve(usersPerFrame_[index]);
     return true;
   }
 
@@ -388,6 +421,10 @@ class Parser {
     SceneFrame& frame = scene_.frames.back();
     if (frame.find(u.id) != nullptr)
       return fail("user " + std::to_string(u.id) + " appears twice in one frame");
+    if (frame.users.size() == kMaxUsersPerFrame)
+      return fail("more than " + std::to_string(kMaxUsersPerFrame) +
+                  " users in one frame (OpenNI's user trackers handle at most " +
+                  std::to_string(kMaxUsersPerFrame) + ")");
     frame.users.push_back(u);
     return true;
   }
@@ -434,6 +471,7 @@ class Parser {
   const bool headerOnly_;
   size_t line_ = 0;
   bool sawVersion_ = false;
+  std::vector<uint8_t> usersPerFrame_;
 };
 
 }  // namespace
@@ -454,29 +492,66 @@ bool parseScene(std::string_view text, const std::string& name, Scene& scene, Sc
   return Parser(name, scene, error, headerOnly).run(text);
 }
 
+namespace {
+
+// What a path that is not a regular file names, for the message.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+}  // namespace
+
 bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; only a
+  // regular file is read, so reads never wait either (and /dev/zero cannot feed us forever).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error = {path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
     return false;
   }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) {
-    error = {path, 0, "cannot read the file (not a regular file?)"};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = {path, 0, std::string("cannot read the file: ") + std::strerror(errno)};
     return false;
   }
-  if (static_cast<uint64_t>(size) > kMaxSceneBytes) {
+  if (!S_ISREG(st.st_mode)) {
+    error = {path, 0, std::string("not a regular file (") + kindOf(st.st_mode) + ")"};
+    return false;
+  }
+  auto tooLarge = [&](uint64_t size) {
     error = {path, 0, "the file is too large (" + std::to_string(size) + " bytes; the limit is " +
                           std::to_string(kMaxSceneBytes) + ")"};
     return false;
+  };
+  if (static_cast<uint64_t>(st.st_size) > kMaxSceneBytes) return tooLarge(static_cast<uint64_t>(st.st_size));
+  // Read to the end rather than trusting the size, as the file may change meanwhile. The byte to
+  // spare lets the end show without growing the buffer (which would copy it).
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {  // the file grew
+      if (got > kMaxSceneBytes) return tooLarge(got);
+      text.resize(std::min(kMaxSceneBytes + 1, 2 * text.size()));
+    }
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = {path, 0, std::string("cannot read the file: ") + std::strerror(errno)};
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
-  in.seekg(0, std::ios::beg);
-  std::string text(static_cast<size_t>(size), '\0');
-  if (!in.read(text.data(), size)) {
-    error = {path, 0, "cannot read the file"};
-    return false;
-  }
+  text.resize(got);
   if (!parseScene(text, path, scene, error, headerOnly)) return false;
   const size_t slash = path.rfind('/');
   scene.baseDir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);

@@ -34,7 +34,7 @@ uint32_t profileMask(XnSkeletonProfile profile) {
 }  // namespace
 
 UserNode::UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth)
-    : Generator(std::move(source)), scene_(feed()->scene()), depth_(depth), activeJoints_(0x1FFFFFEu),
+    : Generator(std::move(source)), scene_(feed()->scene()), depth_(depth),
       painter_(feed()->sharedScene(), depth != nullptr ? depth->recordings() : nullptr) {}
 
 UserNode::~UserNode() { stopBeforeDestruction(); }
@@ -71,9 +71,12 @@ XnStatus UserNode::UpdateData() {
       calibrationOrder_.erase(std::remove(calibrationOrder_.begin(), calibrationOrder_.end(), id),
                               calibrationOrder_.end());
     }
-    for (XnUserID id : added) users_[id] = UserState{};
+    for (XnUserID id : added) {
+      users_[id] = UserState{};
+      users_[id].poseDetected = scene_.poseNeeded;  // raised below, for every user who appears
+    }
     for (XnUserID id : calibrationOrder_)
-      if (users_[id].calibrationDue <= takes_) due.push_back(id);
+      if (users_[id].calibrationDue <= takes_ && mayCalibrate(users_[id])) due.push_back(id);
     for (XnUserID id : due) {
       users_[id].calibrationDue = 0;
       calibrationOrder_.erase(std::find(calibrationOrder_.begin(), calibrationOrder_.end(), id));
@@ -365,7 +368,11 @@ XnStatus UserNode::Reset(XnUserID user) {
   if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
   if (it->second.calibrationDue != 0)
     calibrationOrder_.erase(std::find(calibrationOrder_.begin(), calibrationOrder_.end(), user));
-  it->second = UserState{};
+  // The pose belongs to the user's presence, not to its calibration: it stays.
+  UserState fresh;
+  fresh.poseDetected = it->second.poseDetected;
+  fresh.poseAcknowledged = it->second.poseAcknowledged;
+  it->second = fresh;
   return XN_STATUS_OK;
 }
 
@@ -397,7 +404,8 @@ XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* 
 void UserNode::UnregisterFromCalibrationStart(XnCallbackHandle cb) { calibrationStart_.remove(cb); }
 
 // ---- Pose detection ----------------------------------------------------------------------------
-// One pose, "Psi"; every user who appears is seen in it (when the scene needs a pose at all).
+// One pose, "Psi"; every user who appears is seen in it (when the scene needs a pose at all), and
+// calibrates only once the caller has acknowledged that by stopping pose detection for the user.
 
 XnUInt32 UserNode::GetNumberOfPoses() { return 1; }
 
@@ -418,9 +426,17 @@ XnStatus UserNode::StartPoseDetection(const XnChar*, XnUserID user) {
   if (users_.count(user) == 0) return XN_STATUS_NO_SUCH_USER;
   return XN_STATUS_OK;
 }
+// Stopping detection for a user seen in the pose acknowledges the pose: a calibration requested
+// before then is due calibration-frames take-ins after this one at the earliest.
 XnStatus UserNode::StopPoseDetection(XnUserID user) {
   checked::LockGuard lock(mutex_);
-  if (users_.count(user) == 0) return XN_STATUS_NO_SUCH_USER;
+  auto it = users_.find(user);
+  if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
+  UserState& s = it->second;
+  if (s.poseDetected && !s.poseAcknowledged) {
+    s.poseAcknowledged = true;
+    if (s.calibrationDue != 0) s.calibrationDue = std::max(s.calibrationDue, takes_ + scene_.calibrationFrames);
+  }
   return XN_STATUS_OK;
 }
 XnStatus UserNode::StopSinglePoseDetection(XnUserID user, const XnChar*) { return StopPoseDetection(user); }

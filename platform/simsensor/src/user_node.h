@@ -112,6 +112,10 @@ class UserNode : public openni_module::Generator<FrameSource>,
     bool tracked = false;
     uint64_t calibrationDue = 0;  // take-in count at which a requested calibration finishes; 0 = none
     size_t calibrations = 0;      // finished calibrations, for the scene's outcome list
+    // When the scene needs a pose: seen in it, and the caller has acknowledged that by stopping
+    // pose detection for the user. Calibrations wait for both.
+    bool poseDetected = false;
+    bool poseAcknowledged = false;
   };
   struct UserHandlers {
     XnModuleUserHandler added, lost;
@@ -125,6 +129,7 @@ class UserNode : public openni_module::Generator<FrameSource>,
   };
 
   const SceneUser* findUser(XnUserID user) const REQUIRES(mutex_);  // in the current frame
+  bool mayCalibrate(const UserState& s) const { return !scene_.poseNeeded || s.poseAcknowledged; }
   XnStatus readJoint(XnUserID user, XnSkeletonJoint joint, Position& out) EXCLUDES(mutex_);
   void finishCalibration(XnUserID user) EXCLUDES(mutex_);
 
@@ -135,7 +140,7 @@ class UserNode : public openni_module::Generator<FrameSource>,
   const SceneFrame* frame_ GUARDED_BY(mutex_) = nullptr;
   std::map<XnUserID, UserState> users_ GUARDED_BY(mutex_);
   std::vector<XnUserID> calibrationOrder_ GUARDED_BY(mutex_);  // pending calibrations, in request order
-  uint32_t activeJoints_ GUARDED_BY(mutex_);                   // bit n: joint n is active in the profile
+  uint32_t activeJoints_ GUARDED_BY(mutex_) = 0;  // bit n: joint n is active; none until a profile is set
   uint64_t labelsTake_ GUARDED_BY(mutex_) = ~0ull;
   std::vector<uint16_t> labels_ GUARDED_BY(mutex_), labelsOne_ GUARDED_BY(mutex_),
       scratchDepth_ GUARDED_BY(mutex_);

@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace simsensor_test {
 namespace {
@@ -225,6 +230,106 @@ TEST(Lockstep, PoseNeededOffersPoseDetectionAndDetectsEveryNewUser) {
   ASSERT_EQ(t.update(), XN_STATUS_OK);
   EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "0: pose Psi 1", "1: new 2", "1: pose Psi 2",
                                  "1: calibration start 1", "1: calibration 1 ok"}));
+}
+
+// With a pose needed, a user calibrates only once its pose was detected and the caller acknowledged
+// it by stopping pose detection; the calibration then takes calibration-frames from there.
+TEST(Lockstep, PoseNeededCalibratesOnlyAfterThePoseIsAcknowledged) {
+  const std::string scene = writeScene("pose_ack",
+      "scene 1\nrate lockstep\npose-needed on\ncalibration-frames 2\nframe\n" + userLine(1) +
+      "frame\n" + userLine(1) + "frame\n" + userLine(1) + "frame\n" + userLine(1) + "frame\n" + userLine(1));
+  {
+    Tracker t(scene, TrackerSetup{/*acknowledgePoses=*/false});
+    ASSERT_TRUE(t.ok());
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "0: pose Psi 1"})) << "no calibration without the pose";
+    xn::SkeletonCapability skeleton = t.userGenerator.GetSkeletonCap();
+    EXPECT_FALSE(skeleton.IsCalibrated(1));
+    // Acknowledged late: due two take-ins later, not at once.
+    ASSERT_EQ(t.userGenerator.GetPoseDetectionCap().StopPoseDetection(1), XN_STATUS_OK);
+    ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_TRUE(t.takeLog().empty());
+    ASSERT_EQ(t.update(), XN_STATUS_OK);
+    EXPECT_EQ(t.takeLog(), (Strings{"6: calibration start 1", "6: calibration 1 ok"}));
+    EXPECT_TRUE(skeleton.IsTracking(1));
+  }
+}
+
+// No joint is delivered until a profile is chosen, and then only the profile's joints.
+TEST(Lockstep, OnlyTheSelectedProfilesJointsAreDelivered) {
+  const std::string scene = writeScene("profile",
+      "scene 1\nrate lockstep\nframe\n" + userLine(1) + "frame\n" + userLine(1));
+  Tracker t(scene, TrackerSetup{true, /*selectProfile=*/false});
+  ASSERT_TRUE(t.ok());
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  ASSERT_EQ(t.update(), XN_STATUS_OK);
+  xn::SkeletonCapability skeleton = t.userGenerator.GetSkeletonCap();
+  ASSERT_TRUE(skeleton.IsTracking(1));
+  auto delivered = [&] {
+    std::string joints;
+    for (int joint = 1; joint <= 24; ++joint) {
+      XnSkeletonJointTransformation j;
+      joints += skeleton.GetSkeletonJoint(1, static_cast<XnSkeletonJoint>(joint), j) == XN_STATUS_OK ? '+' : '.';
+    }
+    return joints;
+  };
+  //           joint 1       10        20   24
+  EXPECT_EQ(delivered(), "........................") << "no profile chosen";
+  struct Case {
+    XnSkeletonProfile profile;
+    const char* joints;
+  } cases[] = {
+      {XN_SKEL_PROFILE_UPPER, "+++.++++++++++++........"},
+      {XN_SKEL_PROFILE_LOWER, "..++............++++++++"},
+      {XN_SKEL_PROFILE_HEAD_HANDS, "+.......+.....+........."},
+      {XN_SKEL_PROFILE_NONE, "........................"},
+      {XN_SKEL_PROFILE_ALL, "++++++++++++++++++++++++"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(skeleton.SetSkeletonProfile(c.profile), XN_STATUS_OK);
+    EXPECT_EQ(delivered(), c.joints) << "profile " << c.profile;
+  }
+}
+
+// Scenes and frame logs that are FIFOs: node creation never waits for the other end.
+TEST(BadScene, FifosNeverBlockCreation) {
+  const std::string fifo = ::testing::TempDir() + "simsensor_lockstep_fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string good = writeScene("fifo_good", "scene 1\nrate lockstep\nframe\n" + userLine(1));
+  struct Case {
+    const char* what;
+    std::string scene, frameLog, message;
+    bool created;
+  } cases[] = {
+      {"scene", fifo, "", fifo + ": not a regular file (a FIFO)", false},
+      {"frame log", good, fifo, "cannot write the frame log " + fifo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.frameLog.empty()) setenv("SIMSENSOR_FRAME_LOG", c.frameLog.c_str(), 1);
+    testing::internal::CaptureStderr();
+    auto creating = std::async(std::launch::async, [&] {
+      Tracker t(c.scene);
+      return t.ok() && t.update() == XN_STATUS_OK;
+    });
+    if (creating.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << "node creation blocked on the FIFO";
+      // Let the other end come and go, so that the blocked open returns.
+      // A blocked scene reader reads until its writer has gone; a blocked log writer must not
+      // find its reader gone.
+      const bool reader = !c.frameLog.empty();
+      const int fd = ::open(fifo.c_str(), (reader ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+      if (!reader) ::close(fd);
+      creating.wait();
+      if (reader) ::close(fd);
+    }
+    EXPECT_EQ(creating.get(), c.created);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    unsetenv("SIMSENSOR_FRAME_LOG");
+  }
+  std::remove(fifo.c_str());
 }
 
 // The default scene draws people: the depth map the user generator reads shows user 1 at its

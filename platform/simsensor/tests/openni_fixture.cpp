@@ -27,7 +27,7 @@ std::string writeScene(const std::string& name, const std::string& text) {
   return path;
 }
 
-Tracker::Tracker(const std::string& scenePath) {
+Tracker::Tracker(const std::string& scenePath, TrackerSetup setup) : setup_(setup) {
   if (scenePath.empty()) unsetenv("SIMSENSOR_SCENE");
   else setenv("SIMSENSOR_SCENE", scenePath.c_str(), 1);
   if (context.Init() != XN_STATUS_OK) return;
@@ -39,7 +39,7 @@ Tracker::Tracker(const std::string& scenePath) {
   skeleton.RegisterToCalibrationComplete(onCalibrationComplete, this, calibCompleteCB_);
   if (skeleton.NeedPoseForCalibration())
     userGenerator.GetPoseDetectionCap().RegisterToPoseDetected(onPoseDetected, this, poseCB_);
-  skeleton.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
+  if (setup_.selectProfile) skeleton.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
   context.StartGeneratingAll();
 }
 
@@ -94,8 +94,9 @@ void Tracker::onCalibrationComplete(xn::SkeletonCapability& s, XnUserID id, XnCa
 }
 
 void Tracker::onPoseDetected(xn::PoseDetectionCapability& p, const XnChar* pose, XnUserID id, void* cookie) {
-  static_cast<Tracker*>(cookie)->note("pose " + std::string(pose) + " " + std::to_string(id));
-  p.StopPoseDetection(id);
+  auto* t = static_cast<Tracker*>(cookie);
+  t->note("pose " + std::string(pose) + " " + std::to_string(id));
+  if (t->setup_.acknowledgePoses) p.StopPoseDetection(id);
 }
 
 }  // namespace simsensor_test

@@ -19,10 +19,16 @@ std::string userLine(unsigned id, float x0 = 0, float z0 = 2000);
 // Writes `text` to a fresh file and returns its path.
 std::string writeScene(const std::string& name, const std::string& text);
 
+// What a tracker set-up leaves out, for tests of what the module does without it.
+struct TrackerSetup {
+  bool acknowledgePoses = true;  // the pose-detected handler stops pose detection for the user
+  bool selectProfile = true;     // the skeleton profile is set to ALL
+};
+
 class Tracker {
  public:
   // Uses the given scene file (SIMSENSOR_SCENE), or the module's own choice when empty.
-  explicit Tracker(const std::string& scenePath);
+  explicit Tracker(const std::string& scenePath, TrackerSetup setup = {});
   ~Tracker();
 
   XnStatus createStatus() const { return createStatus_; }
@@ -47,6 +53,7 @@ class Tracker {
                                               void* cookie);
   void note(const std::string& event);
 
+  TrackerSetup setup_;
   XnStatus createStatus_ = XN_STATUS_ERROR;
   XnCallbackHandle userCB_ = nullptr, calibStartCB_ = nullptr, calibCompleteCB_ = nullptr, poseCB_ = nullptr;
 };

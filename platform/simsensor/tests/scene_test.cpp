@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace simsensor {
 namespace {
@@ -329,6 +335,77 @@ TEST_F(SceneFile, MissingHugeAndGoodFiles) {
   EXPECT_EQ(s.frames.at(0).users.at(0).id, 3u);
   EXPECT_EQ(s.baseDir + "/simsensor_scene_test_good", good);  // where the scene's own files are
   std::remove(good.c_str());
+}
+
+// Only regular files are read: a FIFO would block the reading thread until a writer came (for ever,
+// in a tracker), and devices such as /dev/zero never end.
+TEST_F(SceneFile, AnythingButARegularFileIsNamedForWhatItIs) {
+  const std::string fifo = path("fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string folder = ::testing::TempDir() + "simsensor_scene_test_folder";
+  ::mkdir(folder.c_str(), 0700);
+  struct Case {
+    std::string path;
+    const char* kind;
+  } cases[] = {
+      {fifo, "a FIFO"},
+      {folder, "a directory"},
+      {"/dev/zero", "a character device"},
+      {"/dev/urandom", "a character device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Scene s;
+    SceneError e;
+    // A reader that blocks is a failure, not a hung test: after a while a writer comes and goes, so
+    // that the read ends.
+    auto loading = std::async(std::launch::async, [&] { return loadSceneFile(c.path, s, e); });
+    if (loading.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "blocked";
+      ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_FALSE(loading.get());
+    EXPECT_EQ(e.message(), c.path + ": not a regular file (" + c.kind + ")");
+  }
+  std::remove(fifo.c_str());
+  ::rmdir(folder.c_str());
+}
+
+TEST(SceneParse, AFrameHoldsAtMostFifteenUsers) {
+  auto frameOf = [](int users) {
+    std::string text = "scene 1\nframe\n";
+    for (int u = 1; u <= users; ++u) text += "user " + std::to_string(u) + coords() + "\n";
+    return text + "frame\n";
+  };
+  Scene s;
+  SceneError e;
+  ASSERT_TRUE(parseScene(frameOf(15), "t", s, e)) << e.message();
+  EXPECT_EQ(s.frames.at(0).users.size(), 15u);
+  for (int users : {16, 5000}) {
+    EXPECT_FALSE(parseScene(frameOf(users), "many.scene", s, e));
+    EXPECT_EQ(e.message(), "many.scene:18: more than 15 users in one frame (OpenNI's user trackers handle at most 15)");
+  }
+}
+
+// Every list is allocated at its final size: growing by doubling left a 64 MiB scene of empty frames
+// holding three times what it needs while it grew.
+TEST(SceneParse, ListsAreAllocatedAtTheirFinalSize) {
+  std::string text = "scene 1\n";
+  const int users[] = {0, 3, 15, 1, 0, 0, 7, 2, 9, 0, 11};
+  for (int n : users) {
+    text += "frame  # users: " + std::to_string(n) + "\n";
+    for (int u = 1; u <= n; ++u) text += "  user " + std::to_string(u) + coords() + "\n";
+  }
+  Scene s;
+  SceneError e;
+  ASSERT_TRUE(parseScene(text, "t", s, e)) << e.message();
+  ASSERT_EQ(s.frames.size(), std::size(users));
+  EXPECT_EQ(s.frames.capacity(), s.frames.size());
+  for (size_t f = 0; f < s.frames.size(); ++f) {
+    EXPECT_EQ(s.frames[f].users.size(), static_cast<size_t>(users[f])) << f;
+    EXPECT_EQ(s.frames[f].users.capacity(), s.frames[f].users.size()) << f;
+  }
 }
 
 // The tool that writes the default scene relies on this: written and read back, nothing changes.

@@ -72,6 +72,13 @@ class CDC {
 
   // Draws the icon's SM_CXICON x SM_CYICON image with its top-left corner at (x, y).
   BOOL DrawIcon(int x, int y, HICON icon);
+  struct IconDraw {
+    int x, y;
+    HICON icon;
+  };
+  // Every DrawIcon call so far, in order, also those clipped away entirely (which leave no pixel to
+  // look at).
+  const std::vector<IconDraw>& IconDraws() const { return m_iconDraws; }
 
   HDC GetSafeHdc() { return this; }
 
@@ -94,6 +101,7 @@ class CDC {
   int m_height;
   std::vector<COLORREF> m_pixels;
   std::vector<unsigned char> m_touched;
+  std::vector<IconDraw> m_iconDraws;
   CBrush* m_brush;
   COLORREF m_penColor = RGB(0, 0, 0);
 };

@@ -68,6 +68,8 @@ class CWnd : public CCmdTarget {
   // Called with every device context a window releases, before it is copied to the screen. For tests
   // that look at what a window drew; null to stop.
   static void SetReleaseDCObserver(std::function<void(CWnd& wnd, const CDC& dc)> observer);
+  // Called with every paint device context as its handler ends, before it is copied to the screen.
+  static void SetPaintDCObserver(std::function<void(CWnd& wnd, const CDC& dc)> observer);
 
  protected:
   // The default handling of the message being dispatched.
@@ -85,6 +87,8 @@ class CWnd : public CCmdTarget {
   void DetachWindow();
 
  private:
+  friend class CPaintDC;
+  static void NotifyPaintDC(CWnd& wnd, const CDC& dc);
   struct Message {
     UINT message;
     WPARAM wParam;

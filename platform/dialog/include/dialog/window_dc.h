@@ -33,5 +33,6 @@ class CPaintDC : public CDC {
 
  private:
   static unsigned long s_made;
+  CWnd* m_wnd;
   std::unique_ptr<wxPaintDC> m_dc;
 };

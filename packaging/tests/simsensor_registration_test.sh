@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# posewire-simsensor against a registry of its own, installed under a folder whose name holds the
+# characters XML escapes, and with an niReg that fails on the step that writes the new entry.
+# usage: simsensor_registration_test.sh SCRIPT MODULE_DIR_FROM_BINDIR MODULE WORK_DIR
+set -euo pipefail
+script=$1 module_rel=$2 module_file=$3 work=$4
+rm -rf "$work"
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+# Installs the script and the module under PREFIX, as cmake --install lays them out.
+install_to() {
+  mkdir -p "$1/bin" "$1/bin/$module_rel"
+  cp "$script" "$1/bin/posewire-simsensor"
+  chmod +x "$1/bin/posewire-simsensor"
+  cp "$module_file" "$1/bin/$module_rel/libsimsensor.so"
+}
+
+# A niReg that fails when asked to register (-r) and does what the real one does otherwise.
+fakes="$work/fake-bin"
+mkdir -p "$fakes"
+real_nireg=$(command -v niReg)
+cat > "$fakes/niReg" <<FAKE
+#!/bin/sh
+[ "\$1" = -r ] && { echo "niReg: cannot write" >&2; exit 1; }
+exec "$real_nireg" "\$@"
+FAKE
+chmod +x "$fakes/niReg"
+
+prefixes=(plain "amp&ersand" "it's" 'say "hi"' "<angle>" "all &'\"<>" $'tab\there, é')
+n=0
+for name in "${prefixes[@]}"; do
+  n=$((n + 1))
+  echo "== prefix '$name'"
+  prefix="$work/$name"
+  install_to "$prefix"
+  tool="$prefix/bin/posewire-simsensor"
+  export OPEN_NI_INSTALL_PATH="$work/registry-$n"
+  registry="$OPEN_NI_INSTALL_PATH/var/lib/ni/modules.xml"
+  config="$prefix/config"
+  mkdir -p "$config"
+
+  "$tool" status >/dev/null && fail "$name: registered before register"
+  "$tool" register >/dev/null || fail "$name: register"
+  "$tool" status >/dev/null || fail "$name: status after register says not registered"
+  "$tool" register "$config" >/dev/null || fail "$name: register again with a configuration folder"
+  [ "$(grep -c '<Module ' "$registry")" -eq 1 ] || fail "$name: not exactly one entry: $(cat "$registry")"
+  grep -q 'configDir=' "$registry" || fail "$name: the configuration folder was not registered"
+
+  # The second niReg call (the new entry) fails: the previous entry stays, and so does its folder.
+  before=$(cat "$registry")
+  PATH="$fakes:$PATH" "$tool" register "$prefix" >/dev/null 2>&1 && fail "$name: a failed register exits 0"
+  [ "$(cat "$registry")" = "$before" ] || fail "$name: a failed register changed the registry: $(cat "$registry")"
+  "$tool" status >/dev/null || fail "$name: a failed register lost the entry"
+
+  "$tool" unregister >/dev/null || fail "$name: unregister"
+  "$tool" status >/dev/null && fail "$name: still registered after unregister"
+  grep -q '<Module ' "$registry" && fail "$name: unregister left an entry: $(cat "$registry")"
+
+  # A first registration that fails leaves no entry and says so.
+  PATH="$fakes:$PATH" "$tool" register >/dev/null 2>&1 && fail "$name: a failed first register exits 0"
+  "$tool" status >/dev/null && fail "$name: registered after a failed first register"
+done
+
+[ $failed -eq 0 ] && echo "registration: all passed"
+exit $failed
