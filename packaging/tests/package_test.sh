@@ -25,7 +25,7 @@ required=(
   "$lib/cmake/posewire/posewireConfig.cmake" "$lib/cmake/posewire/posewireConfigVersion.cmake"
   "$lib/cmake/posewire/posewireTargets.cmake"
   /usr/bin/posecat /usr/bin/posewire-simsensor /usr/bin/simsensor-scene
-  "$lib/posewire/libsimsensor.so"
+  "$lib/posewire/libsimsensor.so" "$lib/posewire/libsimsensor.so.1" "$lib/posewire/libsimsensor.so.1.0.0"
   /usr/share/doc/posewire/README.md /usr/share/doc/posewire/examples/c/frames.c
   /usr/share/doc/posewire/examples/python/frames.py
   /usr/share/doc/posewire/examples/scenes/standing.scene)
@@ -49,7 +49,13 @@ for dependency in libopenni0 openni-utils; do
   [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
     fail "Depends lacks $dependency"
 done
-if [ "$viewer" = ON ]; then [[ $depends == *libwxgtk* ]] || fail "Depends lacks wxWidgets"; fi
+if [ "$viewer" = ON ]; then
+  [[ $depends == *libwxgtk* ]] || fail "Depends lacks wxWidgets"
+  # poseview's captions need a font with Chinese characters.
+  [[ ", $depends," == *", fonts-wqy-microhei,"* ]] || fail "Depends lacks fonts-wqy-microhei"
+fi
+# cpack lists every shared library in the package's shlibs file: each needs a versioned SONAME.
+grep -i "missing soname" "$work/cpack.log" | sed 's/^/cpack: /' | grep . && fail "a library without a versioned SONAME"
 dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/prerm" ] || fail "no prerm"
 grep -q 'posewire-simsensor" unregister' "$work/control/prerm" || fail "prerm does not unregister"
@@ -58,6 +64,8 @@ echo "== unpacked library and programs"
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root"
 readelf -d "$root$lib/libposewire.so.1.0.0" | grep -q 'SONAME.*\[libposewire\.so\.1\]' || fail "SONAME"
+readelf -d "$root$lib/posewire/libsimsensor.so" | grep -q 'SONAME.*\[libsimsensor\.so\.1\]' ||
+  fail "libsimsensor.so's SONAME"
 [ "$(readlink "$root$lib/libposewire.so")" = libposewire.so.1 ] || fail "libposewire.so link"
 bash "$check_exports" "$root$lib/libposewire.so" || fail "exports"
 export OPEN_NI_INSTALL_PATH="$work/openni" SIMSENSOR_SCENE="$scene"
