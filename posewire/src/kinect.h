@@ -4,7 +4,10 @@
 // - The host's thread calls Init, UnInit and CopySkeletonData (Init and UnInit from one thread, one
 //   after the other). The worker thread (TrackingThreadProc) does all OpenNI work of a tracking run
 //   and calls ProcessFrame, which calls SmoothJoints.
-// - m_csSkeleton is the only lock. It guards m_bNewSkeleton, m_skeleton and the smoothing history.
+// - m_csSkeleton is the only lock. It guards m_bNewSkeleton, m_skeleton and the smoothing history
+//   (g_jointHistory, touched only by SmoothJoints, which requires the lock). Clang checks the
+//   GUARDED_BY and REQUIRES marks below (scripts/build clang); the history is library-wide while
+//   the lock belongs to a tracker, so it is checked through SmoothJoints alone.
 //   The worker holds it for the whole selection and smoothing of a frame; a copy holds it only for
 //   the 20-joint copy. The OpenNI handlers take no lock and touch only OpenNI objects.
 // - A stop travels through m_hStopEvent: UnInit signals it, the worker sees it at its next 10 ms
@@ -36,7 +39,7 @@ class CKinect {
   // Worker only: selects the user of the latest OpenNI frame and hands its joints to SmoothJoints.
   void ProcessFrame(xn::SkeletonCapability& skeletonCap);
   // Worker only, with m_csSkeleton held: filters a raw frame into m_skeleton and flags it as new.
-  void SmoothJoints(const SkeletonJoint frame[SKELETON_JOINT_COUNT]);
+  void SmoothJoints(const SkeletonJoint frame[SKELETON_JOINT_COUNT]) REQUIRES(m_csSkeleton);
 
   static constexpr DWORD kStopWaitMs = 3000;
 
@@ -53,8 +56,8 @@ class CKinect {
   // Read by the worker when it starts; atomic because a stop that times out clears it while an
   // abandoned worker may still be starting.
   std::atomic<HANDLE> m_hStopEvent;
-  bool m_bNewSkeleton;
-  SkeletonJoint m_skeleton[SKELETON_JOINT_COUNT];
+  bool m_bNewSkeleton GUARDED_BY(m_csSkeleton);
+  SkeletonJoint m_skeleton[SKELETON_JOINT_COUNT] GUARDED_BY(m_csSkeleton);
   CRITICAL_SECTION m_csSkeleton;
   xn::UserGenerator m_userGenerator;
 

@@ -1,15 +1,14 @@
 #include "library_pin.h"
 
-#include <dlfcn.h>
+#include "winkernel.h"
 
 void* PinOwnLibrary() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&PinOwnLibrary), &info) == 0 || info.dli_fname == nullptr)
-    return nullptr;
-  // RTLD_NOLOAD only takes another reference to what is already loaded.
-  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PinOwnLibrary),
+                     &module);
+  return module;
 }
 
 void UnpinOwnLibrary(void* pin) {
-  if (pin != nullptr) dlclose(pin);
+  if (pin != nullptr) FreeLibrary(pin);
 }

@@ -14,26 +14,14 @@ constexpr XnDouble kZeroPlanePixelSizeMm = 0.1042;
 const XnMapOutputMode kModes[] = {{640, 480, 0}, {320, 240, 0}};
 }  // namespace
 
-DepthNode::DepthNode(std::shared_ptr<FrameSource> source) : source_(std::move(source)) {
+DepthNode::DepthNode(std::shared_ptr<FrameSource> source) : Generator(std::move(source)) {
   renderer_.render(nullptr, 0, width_, height_, depth_, labels_);
-  listener_ = source_->addListener([this] { raiseState(newData_); });
 }
 
-DepthNode::~DepthNode() {
-  // OpenNI does not always stop a node before destroying it. Stopping first means that, once the
-  // last node is gone, the clock thread has been joined and raises nothing more.
-  bool wasGenerating;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wasGenerating = generating_;
-    generating_ = false;
-  }
-  if (wasGenerating) source_->stopGenerating();
-  source_->removeListener(listener_);
-}
+DepthNode::~DepthNode() { stopBeforeDestruction(); }
 
 void DepthNode::outputSize(uint32_t& width, uint32_t& height) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   width = width_;
   height = height_;
 }
@@ -64,83 +52,20 @@ XnStatus DepthNode::GetRealProperty(const XnChar* name, XnDouble& value) const {
   return XN_STATUS_NO_SUCH_PROPERTY;
 }
 
-XnStatus DepthNode::StartGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generating_) return XN_STATUS_OK;
-    generating_ = true;
-  }
-  source_->startGenerating();
-  raiseState(generationRunning_);
-  return XN_STATUS_OK;
-}
-
-XnBool DepthNode::IsGenerating() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return generating_;
-}
-
-void DepthNode::StopGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!generating_) return;
-    generating_ = false;
-  }
-  source_->stopGenerating();
-  raiseState(generationRunning_);
-}
-
-XnStatus DepthNode::RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return generationRunning_.add(h, cookie, cb);
-}
-void DepthNode::UnregisterFromGenerationRunningChange(XnCallbackHandle cb) { generationRunning_.remove(cb); }
-XnStatus DepthNode::RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return newData_.add(h, cookie, cb);
-}
-void DepthNode::UnregisterFromNewDataAvailable(XnCallbackHandle cb) { newData_.remove(cb); }
-
-XnBool DepthNode::IsNewDataAvailable(XnUInt64& timestamp) {
-  uint64_t seen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen = seenAttempts_;
-    timestamp = timestampUs_;
-  }
-  return source_->hasNewData(seen);
-}
-
 XnStatus DepthNode::UpdateData() {
-  uint64_t seen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen = seenAttempts_;
-  }
-  const FrameSource::Taken taken = source_->update(seen);
-  std::lock_guard<std::mutex> lock(mutex_);
-  seenAttempts_ = seen;
-  if (taken.status != XN_STATUS_OK || taken.takes == takes_) return taken.status;
-  takes_ = taken.takes;
-  timestampUs_ = taken.timestampUs;
-  if (taken.frame != frame_) {
-    frame_ = taken.frame;
-    renderer_.render(frame_, source_->scene().jointMask, width_, height_, depth_, labels_);
+  const Pulled pulled = pull();
+  checked::LockGuard lock(mutex_);
+  if (!accept(pulled)) return pulled.taken.status;
+  if (pulled.taken.frame != frame_) {
+    frame_ = pulled.taken.frame;
+    renderer_.render(frame_, feed()->scene().jointMask, width_, height_, depth_, labels_);
   }
   return XN_STATUS_OK;
 }
 
 XnUInt32 DepthNode::GetDataSize() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return static_cast<XnUInt32>(depth_.size() * sizeof(XnDepthPixel));
-}
-
-XnUInt64 DepthNode::GetTimestamp() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timestampUs_;
-}
-
-XnUInt32 DepthNode::GetFrameID() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<XnUInt32>(takes_);
 }
 
 XnUInt32 DepthNode::GetSupportedMapOutputModesCount() { return 2; }
@@ -149,7 +74,7 @@ XnStatus DepthNode::GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32
   if (count < 2) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
   for (int i = 0; i < 2; ++i) {
     modes[i] = kModes[i];
-    modes[i].nFPS = source_->nominalFps();
+    modes[i].nFPS = feed()->nominalFps();
   }
   count = 2;
   return XN_STATUS_OK;
@@ -159,24 +84,24 @@ XnStatus DepthNode::SetMapOutputMode(const XnMapOutputMode& mode) {
   bool known = false;
   for (const XnMapOutputMode& m : kModes)
     known = known || (m.nXRes == mode.nXRes && m.nYRes == mode.nYRes);
-  if (!known || mode.nFPS != source_->nominalFps()) return XN_STATUS_BAD_PARAM;
+  if (!known || mode.nFPS != feed()->nominalFps()) return XN_STATUS_BAD_PARAM;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     if (width_ == mode.nXRes && height_ == mode.nYRes) return XN_STATUS_OK;
     width_ = mode.nXRes;
     height_ = mode.nYRes;
-    renderer_.render(frame_, source_->scene().jointMask, width_, height_, depth_, labels_);
+    renderer_.render(frame_, feed()->scene().jointMask, width_, height_, depth_, labels_);
   }
-  raiseState(outputMode_);
-  raiseState(fieldOfView_);
+  openni_module::raiseState(outputMode_);
+  openni_module::raiseState(fieldOfView_);
   return XN_STATUS_OK;
 }
 
 XnStatus DepthNode::GetMapOutputMode(XnMapOutputMode& mode) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   mode.nXRes = width_;
   mode.nYRes = height_;
-  mode.nFPS = source_->nominalFps();
+  mode.nFPS = feed()->nominalFps();
   return XN_STATUS_OK;
 }
 
@@ -186,7 +111,7 @@ XnStatus DepthNode::RegisterToMapOutputModeChange(XnModuleStateChangedHandler h,
 void DepthNode::UnregisterFromMapOutputModeChange(XnCallbackHandle cb) { outputMode_.remove(cb); }
 
 XnDepthPixel* DepthNode::GetDepthMap() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return depth_.data();
 }
 

@@ -2,14 +2,14 @@
 // It owns the frame clock; a user node created on top of it shares the same clock.
 #pragma once
 
-#include "callback_list.h"
 #include "frame_source.h"
 #include "render.h"
+
+#include "openni_module/generator.h"
 
 #include <XnModuleCppInterface.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace simsensor {
@@ -17,32 +17,22 @@ namespace simsensor {
 // General property through which a user node finds the frame clock of the depth node it reads.
 constexpr const char* kFrameSourceProperty = "simsensor.FrameSource";
 
-class DepthNode : public virtual xn::ModuleDepthGenerator {
+class DepthNode : public openni_module::Generator<FrameSource>, public virtual xn::ModuleDepthGenerator {
  public:
   explicit DepthNode(std::shared_ptr<FrameSource> source);
   ~DepthNode() override;
 
   void outputSize(uint32_t& width, uint32_t& height) const;
-  const std::shared_ptr<FrameSource>& frameSource() const { return source_; }
+  const std::shared_ptr<FrameSource>& frameSource() const { return feed(); }
 
   // ProductionNode
   XnStatus GetGeneralProperty(const XnChar* name, XnUInt32 size, void* buffer) const override;
   XnStatus GetIntProperty(const XnChar* name, XnUInt64& value) const override;
   XnStatus GetRealProperty(const XnChar* name, XnDouble& value) const override;
 
-  // Generator
-  XnStatus StartGenerating() override;
-  XnBool IsGenerating() override;
-  void StopGenerating() override;
-  XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override;
-  XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override;
-  XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
+  // Generator (the rest in openni_module::Generator)
   XnStatus UpdateData() override;
   XnUInt32 GetDataSize() override;
-  XnUInt64 GetTimestamp() override;
-  XnUInt32 GetFrameID() override;
 
   // MapGenerator
   XnUInt32 GetSupportedMapOutputModesCount() override;
@@ -60,21 +50,13 @@ class DepthNode : public virtual xn::ModuleDepthGenerator {
   void UnregisterFromFieldOfViewChange(XnCallbackHandle cb) override;
 
  private:
-  const std::shared_ptr<FrameSource> source_;
-  int listener_ = 0;
+  // Under the generator's mutex_. The depth map is written only by UpdateData and SetMapOutputMode.
+  uint32_t width_ GUARDED_BY(mutex_) = 640, height_ GUARDED_BY(mutex_) = 480;
+  const SceneFrame* frame_ GUARDED_BY(mutex_) = nullptr;
+  std::vector<uint16_t> depth_ GUARDED_BY(mutex_), labels_ GUARDED_BY(mutex_);
+  Renderer renderer_ GUARDED_BY(mutex_);
 
-  // Guards everything below. The depth map is written only by UpdateData, on the reading thread.
-  mutable std::mutex mutex_;
-  bool generating_ = false;
-  uint32_t width_ = 640, height_ = 480;
-  uint64_t seenAttempts_ = 0;
-  uint64_t takes_ = 0;
-  uint64_t timestampUs_ = 0;
-  const SceneFrame* frame_ = nullptr;
-  std::vector<uint16_t> depth_, labels_;
-  Renderer renderer_;
-
-  StateCallbacks newData_, generationRunning_, outputMode_, fieldOfView_;
+  openni_module::StateCallbacks outputMode_, fieldOfView_;
 };
 
 }  // namespace simsensor

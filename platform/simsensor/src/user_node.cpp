@@ -34,23 +34,9 @@ uint32_t profileMask(XnSkeletonProfile profile) {
 }  // namespace
 
 UserNode::UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth)
-    : source_(std::move(source)), scene_(source_->scene()), depth_(depth),
-      activeJoints_(0x1FFFFFEu) {
-  listener_ = source_->addListener([this] { raiseState(newData_); });
-}
+    : Generator(std::move(source)), scene_(feed()->scene()), depth_(depth), activeJoints_(0x1FFFFFEu) {}
 
-UserNode::~UserNode() {
-  // OpenNI does not always stop a node before destroying it. Stopping first means that, once the
-  // last node is gone, the clock thread has been joined and raises nothing more.
-  bool wasGenerating;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wasGenerating = generating_;
-    generating_ = false;
-  }
-  if (wasGenerating) source_->stopGenerating();
-  source_->removeListener(listener_);
-}
+UserNode::~UserNode() { stopBeforeDestruction(); }
 
 XnBool UserNode::IsCapabilitySupported(const XnChar* name) {
   if (name == nullptr) return FALSE;
@@ -65,68 +51,15 @@ xn::ModulePoseDetectionInteface* UserNode::GetPoseDetectionInteface() {
 
 // ---- Generator ---------------------------------------------------------------------------------
 
-XnStatus UserNode::StartGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generating_) return XN_STATUS_OK;
-    generating_ = true;
-  }
-  source_->startGenerating();
-  raiseState(generationRunning_);
-  return XN_STATUS_OK;
-}
-
-XnBool UserNode::IsGenerating() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return generating_;
-}
-
-void UserNode::StopGenerating() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!generating_) return;
-    generating_ = false;
-  }
-  source_->stopGenerating();
-  raiseState(generationRunning_);
-}
-
-XnStatus UserNode::RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return generationRunning_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromGenerationRunningChange(XnCallbackHandle cb) { generationRunning_.remove(cb); }
-XnStatus UserNode::RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
-  return newData_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromNewDataAvailable(XnCallbackHandle cb) { newData_.remove(cb); }
-
-XnBool UserNode::IsNewDataAvailable(XnUInt64& timestamp) {
-  uint64_t seen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen = seenAttempts_;
-    timestamp = timestampUs_;
-  }
-  return source_->hasNewData(seen);
-}
-
 XnStatus UserNode::UpdateData() {
-  uint64_t seen;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seen = seenAttempts_;
-  }
-  const FrameSource::Taken taken = source_->update(seen);
+  const Pulled pulled = pull();
 
   std::vector<XnUserID> lost, added, due;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    seenAttempts_ = seen;
-    if (taken.status != XN_STATUS_OK || taken.takes == takes_) return taken.status;
+    checked::LockGuard lock(mutex_);
+    if (!accept(pulled)) return pulled.taken.status;
     const SceneFrame* previous = frame_;
-    frame_ = taken.frame;
-    takes_ = taken.takes;
-    timestampUs_ = taken.timestampUs;
+    frame_ = pulled.taken.frame;
     if (previous != nullptr)
       for (const SceneUser& u : previous->users)
         if (frame_->find(u.id) == nullptr) lost.push_back(u.id);
@@ -167,7 +100,7 @@ void UserNode::finishCalibration(XnUserID id) {
   calibrationPair_.raise([id](const CalibrationHandlers& h, void* c) { if (h.start) h.start(id, c); });
   bool ok;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     auto it = users_.find(id);
     if (it == users_.end()) return;  // lost meanwhile: nothing to report
     ok = scene_.calibrationSucceeds(id, it->second.calibrations++);
@@ -180,16 +113,6 @@ void UserNode::finishCalibration(XnUserID id) {
 
 XnUInt32 UserNode::GetDataSize() { return 0; }
 
-XnUInt64 UserNode::GetTimestamp() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return timestampUs_;
-}
-
-XnUInt32 UserNode::GetFrameID() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<XnUInt32>(takes_);
-}
-
 // ---- Users -------------------------------------------------------------------------------------
 
 const SceneUser* UserNode::findUser(XnUserID user) const {
@@ -197,12 +120,12 @@ const SceneUser* UserNode::findUser(XnUserID user) const {
 }
 
 XnUInt16 UserNode::GetNumberOfUsers() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return frame_ == nullptr ? 0 : static_cast<XnUInt16>(std::min<size_t>(frame_->users.size(), 0xFFFF));
 }
 
 XnStatus UserNode::GetUsers(XnUserID* users, XnUInt16& count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   if (frame_ != nullptr && frame_->failUsers) {
     count = 0;
     return XN_STATUS_ERROR;
@@ -215,7 +138,7 @@ XnStatus UserNode::GetUsers(XnUserID* users, XnUInt16& count) {
 }
 
 XnStatus UserNode::GetCoM(XnUserID user, XnPoint3D& com) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   const SceneUser* u = findUser(user);
   if (u == nullptr) return XN_STATUS_NO_SUCH_USER;
   const Position& torso = u->joints[XN_SKEL_TORSO - 1];
@@ -227,7 +150,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   if (scene == nullptr || scene->pMap == nullptr) return XN_STATUS_NULL_OUTPUT_PTR;
   uint32_t width = 640, height = 480;
   if (depth_ != nullptr) depth_->outputSize(width, height);
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   if (user != 0 && findUser(user) == nullptr) return XN_STATUS_NO_SUCH_USER;
   if (labelsTake_ != takes_ || labels_.size() != static_cast<size_t>(width) * height) {
     renderer_.render(frame_, scene_.jointMask, width, height, scratchDepth_, labels_);
@@ -251,7 +174,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   map.FullRes.X = width;
   map.FullRes.Y = height;
   map.PixelFormat = XN_PIXEL_FORMAT_GRAYSCALE_16_BIT;
-  map.nFPS = source_->nominalFps();
+  map.nFPS = feed()->nominalFps();
   scene->pData = out->data();
   return XN_STATUS_OK;
 }
@@ -276,27 +199,27 @@ XnBool UserNode::IsProfileAvailable(XnSkeletonProfile profile) {
 XnStatus UserNode::SetSkeletonProfile(XnSkeletonProfile profile) {
   if (!IsProfileAvailable(profile)) return XN_STATUS_BAD_PARAM;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     activeJoints_ = profileMask(profile);
   }
-  raiseState(jointConfiguration_);
+  openni_module::raiseState(jointConfiguration_);
   return XN_STATUS_OK;
 }
 
 XnStatus UserNode::SetJointActive(XnSkeletonJoint joint, XnBool state) {
   if (joint < 1 || joint > kJointCount) return XN_STATUS_BAD_PARAM;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     if (state) activeJoints_ |= 1u << joint;
     else activeJoints_ &= ~(1u << joint);
   }
-  raiseState(jointConfiguration_);
+  openni_module::raiseState(jointConfiguration_);
   return XN_STATUS_OK;
 }
 
 XnBool UserNode::IsJointActive(XnSkeletonJoint joint) {
   if (joint < 1 || joint > kJointCount) return FALSE;
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return (activeJoints_ >> joint & 1u) && scene_.deliversJoint(joint);
 }
 
@@ -306,7 +229,7 @@ XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandle
 void UserNode::UnregisterFromJointConfigurationChange(XnCallbackHandle cb) { jointConfiguration_.remove(cb); }
 
 XnStatus UserNode::EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   XnUInt16 n = 0;
   for (int j = 1; j <= kJointCount; ++j) {
     if (!((activeJoints_ >> j & 1u) && scene_.deliversJoint(j))) continue;
@@ -319,7 +242,7 @@ XnStatus UserNode::EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& coun
 }
 
 XnStatus UserNode::readJoint(XnUserID user, XnSkeletonJoint joint, Position& out) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   const SceneUser* u = findUser(user);
   auto it = users_.find(user);
   if (u == nullptr || it == users_.end()) return XN_STATUS_NO_SUCH_USER;
@@ -366,25 +289,25 @@ XnStatus UserNode::GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint jo
 }
 
 XnBool UserNode::IsTracking(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   return it != users_.end() && it->second.tracked;
 }
 
 XnBool UserNode::IsCalibrated(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   return it != users_.end() && it->second.calibrated;
 }
 
 XnBool UserNode::IsCalibrating(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   return it != users_.end() && it->second.calibrationDue != 0;
 }
 
 XnStatus UserNode::RequestCalibration(XnUserID user, XnBool force) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
   UserState& s = it->second;
@@ -400,7 +323,7 @@ XnStatus UserNode::RequestCalibration(XnUserID user, XnBool force) {
 }
 
 XnStatus UserNode::AbortCalibration(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
   if (it->second.calibrationDue != 0) {
@@ -419,7 +342,7 @@ XnStatus UserNode::ClearCalibrationData(XnUInt32) { return XN_STATUS_OK; }
 XnBool UserNode::IsCalibrationData(XnUInt32) { return FALSE; }
 
 XnStatus UserNode::StartTracking(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
   if (!it->second.calibrated) return XN_STATUS_INVALID_OPERATION;
@@ -428,7 +351,7 @@ XnStatus UserNode::StartTracking(XnUserID user) {
 }
 
 XnStatus UserNode::StopTracking(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
   it->second.tracked = false;
@@ -436,7 +359,7 @@ XnStatus UserNode::StopTracking(XnUserID user) {
 }
 
 XnStatus UserNode::Reset(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   auto it = users_.find(user);
   if (it == users_.end()) return XN_STATUS_NO_SUCH_USER;
   if (it->second.calibrationDue != 0)
@@ -490,12 +413,12 @@ XnStatus UserNode::GetAllAvailablePoses(XnChar** poses, XnUInt32 nameLength, XnU
 }
 
 XnStatus UserNode::StartPoseDetection(const XnChar*, XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   if (users_.count(user) == 0) return XN_STATUS_NO_SUCH_USER;
   return XN_STATUS_OK;
 }
 XnStatus UserNode::StopPoseDetection(XnUserID user) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   if (users_.count(user) == 0) return XN_STATUS_NO_SUCH_USER;
   return XN_STATUS_OK;
 }

@@ -3,25 +3,27 @@
 //
 // Threads: OpenNI calls come from the application's threads; events are raised from UpdateData on
 // the thread that updates, with mutex_ released, because handlers call straight back in
-// (RequestCalibration, StartTracking). mutex_ guards the per-user state and the current frame.
+// (RequestCalibration, StartTracking). The generator's mutex_ guards the per-user state and the
+// current frame.
 #pragma once
 
-#include "callback_list.h"
 #include "frame_source.h"
 #include "render.h"
+
+#include "openni_module/generator.h"
 
 #include <XnModuleCppInterface.h>
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace simsensor {
 
 class DepthNode;
 
-class UserNode : public virtual xn::ModuleUserGenerator,
+class UserNode : public openni_module::Generator<FrameSource>,
+                 public virtual xn::ModuleUserGenerator,
                  public virtual xn::ModuleSkeletonInterface,
                  public virtual xn::ModulePoseDetectionInteface {
  public:
@@ -32,19 +34,9 @@ class UserNode : public virtual xn::ModuleUserGenerator,
   // ProductionNode
   XnBool IsCapabilitySupported(const XnChar* name) override;
 
-  // Generator
-  XnStatus StartGenerating() override;
-  XnBool IsGenerating() override;
-  void StopGenerating() override;
-  XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override;
-  XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override;
-  XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
+  // Generator (the rest in openni_module::Generator)
   XnStatus UpdateData() override;
   XnUInt32 GetDataSize() override;
-  XnUInt64 GetTimestamp() override;
-  XnUInt32 GetFrameID() override;
 
   // UserGenerator
   XnUInt16 GetNumberOfUsers() override;
@@ -132,31 +124,27 @@ class UserNode : public virtual xn::ModuleUserGenerator,
     XnModulePoseDetectionCallback start, end;
   };
 
-  const SceneUser* findUser(XnUserID user) const;  // in the current frame; needs mutex_
-  XnStatus readJoint(XnUserID user, XnSkeletonJoint joint, Position& out);
-  void finishCalibration(XnUserID user);
+  const SceneUser* findUser(XnUserID user) const REQUIRES(mutex_);  // in the current frame
+  XnStatus readJoint(XnUserID user, XnSkeletonJoint joint, Position& out) EXCLUDES(mutex_);
+  void finishCalibration(XnUserID user) EXCLUDES(mutex_);
 
-  const std::shared_ptr<FrameSource> source_;
   const Scene& scene_;
   DepthNode* const depth_;
-  int listener_ = 0;
 
-  mutable std::mutex mutex_;
-  bool generating_ = false;
-  uint64_t seenAttempts_ = 0;
-  uint64_t takes_ = 0;
-  uint64_t timestampUs_ = 0;
-  const SceneFrame* frame_ = nullptr;
-  std::map<XnUserID, UserState> users_;
-  std::vector<XnUserID> calibrationOrder_;  // pending calibrations, in request order
-  uint32_t activeJoints_;                   // bit n: joint n is active in the profile
-  uint64_t labelsTake_ = ~0ull;
-  std::vector<uint16_t> labels_, labelsOne_, scratchDepth_;
-  Renderer renderer_;
-  XnOutputMetaData sceneOutput_{};
-  XnMapMetaData sceneMap_{};
+  // Under the generator's mutex_.
+  const SceneFrame* frame_ GUARDED_BY(mutex_) = nullptr;
+  std::map<XnUserID, UserState> users_ GUARDED_BY(mutex_);
+  std::vector<XnUserID> calibrationOrder_ GUARDED_BY(mutex_);  // pending calibrations, in request order
+  uint32_t activeJoints_ GUARDED_BY(mutex_);                   // bit n: joint n is active in the profile
+  uint64_t labelsTake_ GUARDED_BY(mutex_) = ~0ull;
+  std::vector<uint16_t> labels_ GUARDED_BY(mutex_), labelsOne_ GUARDED_BY(mutex_),
+      scratchDepth_ GUARDED_BY(mutex_);
+  Renderer renderer_ GUARDED_BY(mutex_);
+  XnOutputMetaData sceneOutput_ GUARDED_BY(mutex_) = {};
 
-  StateCallbacks newData_, generationRunning_, jointConfiguration_;
+  openni_module::StateCallbacks jointConfiguration_;
+  template <typename Handlers>
+  using CallbackList = openni_module::CallbackList<Handlers>;
   CallbackList<UserHandlers> userCallbacks_;
   CallbackList<XnModuleUserHandler> userExit_, userReEnter_;
   CallbackList<CalibrationHandlers> calibrationPair_;

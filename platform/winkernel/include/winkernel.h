@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "thread_safety.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -60,13 +62,14 @@ void Sleep(DWORD milliseconds);
 BOOL CloseHandle(HANDLE object);
 
 // A recursive lock, as on Windows: the owning thread may enter it again and must leave it as often.
-typedef struct CRITICAL_SECTION {
+// A capability for Clang's lock checking: fields may be GUARDED_BY a critical section.
+typedef struct CAPABILITY("mutex") CRITICAL_SECTION {
   pthread_mutex_t mutex;
 } CRITICAL_SECTION;
 
 void InitializeCriticalSection(CRITICAL_SECTION* section);
-void EnterCriticalSection(CRITICAL_SECTION* section);
-void LeaveCriticalSection(CRITICAL_SECTION* section);
+void EnterCriticalSection(CRITICAL_SECTION* section) ACQUIRE(section);
+void LeaveCriticalSection(CRITICAL_SECTION* section) RELEASE(section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 
 // Run-time loading. The wide file name is converted to UTF-8 and searched as dlopen searches; a name
@@ -78,6 +81,14 @@ BOOL FreeLibrary(HMODULE module);
 // absolute path with symbolic links resolved. Returns the path's length without the terminator; when
 // the buffer is too small it holds the truncated path and size is returned; 0 on failure.
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD size);
+
+// The shared object that holds an address, with a new reference to it that FreeLibrary drops:
+// while the reference is held the shared object stays loaded. Only the from-address form is
+// supported: flags must be GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS and moduleName the address, cast.
+// FALSE, with *module null, for other flags or an address in no shared object (the program itself
+// included: it is never unloaded).
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS ((DWORD)0x00000004u)
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
 
 #ifdef __cplusplus
 }

@@ -90,3 +90,15 @@ extern "C" DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD siz
   fileName[wide.size()] = L'\0';
   return static_cast<DWORD>(wide.size());
 }
+
+extern "C" BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
+  if (module == nullptr) return FALSE;
+  *module = nullptr;
+  if (flags != GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS || moduleName == nullptr) return FALSE;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(moduleName), &info) == 0 || info.dli_fname == nullptr)
+    return FALSE;
+  // RTLD_NOLOAD only takes another reference to what is already loaded.
+  *module = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  return *module != nullptr ? TRUE : FALSE;
+}

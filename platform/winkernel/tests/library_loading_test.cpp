@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdint>
+
 #include "winkernel.h"
 
 namespace {
@@ -44,6 +48,56 @@ TEST(LibraryLoading, ProgramFileNameIsTheRunningProgramsAbsolutePath) {
   EXPECT_EQ(small[4], L'x');
   EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(path), path, 4096), 0u);
   EXPECT_EQ(GetModuleFileNameW(nullptr, path, 0), 0u);
+}
+
+bool Loaded(const char* path) {
+  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// The reference from an address keeps the module loaded after the loader's own reference is gone,
+// until it is freed in turn.
+TEST(LibraryLoading, ModuleFromAddressHoldsTheModule) {
+  ASSERT_FALSE(Loaded(WINKERNEL_TEST_MODULE_UTF8));
+  HMODULE loaded = LoadLibraryW(WINKERNEL_TEST_MODULE);
+  ASSERT_NE(loaded, nullptr);
+  const FARPROC answer = GetProcAddress(loaded, "TestModuleAnswer");
+  ASSERT_NE(answer, nullptr);
+
+  HMODULE pinned = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(answer),
+                                 &pinned));
+  EXPECT_EQ(pinned, loaded);  // the same module, as on Windows
+  EXPECT_TRUE(FreeLibrary(loaded));
+  EXPECT_TRUE(Loaded(WINKERNEL_TEST_MODULE_UTF8));
+  EXPECT_EQ(GetProcAddress(pinned, "TestModuleAnswer"), answer);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(answer)(), 42);
+  EXPECT_TRUE(FreeLibrary(pinned));
+  EXPECT_FALSE(Loaded(WINKERNEL_TEST_MODULE_UTF8));
+}
+
+TEST(LibraryLoading, ModuleFromAddressRefusals) {
+  int onTheStack = 0;
+  const auto address = reinterpret_cast<LPCWSTR>(&Loaded);
+  struct Case {
+    const char* what;
+    DWORD flags;
+    LPCWSTR name;
+  } cases[] = {
+      {"address in no module", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&onTheStack)},
+      // The program is never unloaded: there is no shared object to hold.
+      {"address in the program", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address},
+      {"null address", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, nullptr},
+      {"by name", 0, L"libm.so.6"},
+      {"other flags", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | 0x1u, address},
+  };
+  for (const Case& c : cases) {
+    HMODULE module = reinterpret_cast<HMODULE>(std::uintptr_t{1});
+    EXPECT_FALSE(GetModuleHandleExW(c.flags, c.name, &module)) << c.what;
+    EXPECT_EQ(module, nullptr) << c.what;
+  }
+  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address, nullptr));
 }
 
 }  // namespace

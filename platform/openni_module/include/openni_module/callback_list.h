@@ -3,20 +3,21 @@
 // handlers may call back into the node, and even unregister, without deadlock.
 #pragma once
 
+#include "checked_mutex.h"
+
 #include <XnModuleInterface.h>
 
 #include <cstdint>
-#include <mutex>
 #include <utility>
 #include <vector>
 
-namespace simsensor {
+namespace openni_module {
 
 template <typename Handlers>
 class CallbackList {
  public:
   XnStatus add(const Handlers& handlers, void* cookie, XnCallbackHandle& handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     uintptr_t id = ++lastId_;
     entries_.push_back({id, handlers, cookie});
     handle = reinterpret_cast<XnCallbackHandle>(id);
@@ -24,7 +25,7 @@ class CallbackList {
   }
 
   void remove(XnCallbackHandle handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     uintptr_t id = reinterpret_cast<uintptr_t>(handle);
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
       if (it->id == id) {
@@ -38,7 +39,7 @@ class CallbackList {
   void raise(F&& f) const {
     std::vector<Entry> copy;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      checked::LockGuard lock(mutex_);
       copy = entries_;
     }
     for (const Entry& e : copy) f(e.handlers, e.cookie);
@@ -50,9 +51,9 @@ class CallbackList {
     Handlers handlers;
     void* cookie;
   };
-  mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
-  uintptr_t lastId_ = 0;
+  mutable checked::Mutex mutex_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  uintptr_t lastId_ GUARDED_BY(mutex_) = 0;
 };
 
 // A plain "something changed" subscription (new data, generation running, ...).
@@ -62,4 +63,4 @@ inline void raiseState(const StateCallbacks& list) {
   list.raise([](XnModuleStateChangedHandler h, void* cookie) { if (h) h(cookie); });
 }
 
-}  // namespace simsensor
+}  // namespace openni_module
