@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "osc_output.h"
 #include "posewire.h"
 
 namespace {
@@ -42,6 +43,8 @@ struct Options {
   double seconds = -1.0;  // stop after this long; -1: no limit
   int pollMs = 5;
   double waitSeconds = -1.0;  // longest wait for the first frame; -1: the default below
+  std::string osc;            // HOST:PORT to send each frame to as OSC; empty: none
+  OscLayout oscLayout = OscLayout::Joint;
 };
 
 // With --frames or --seconds a script is waiting for posecat to end: without a frame for this long
@@ -68,6 +71,7 @@ std::string ProgramFolderList() {
 void Usage(FILE* out) {
   std::fprintf(out,
                "usage: posecat [--json | --csv] [--frames N] [--seconds S] [--wait S] [--poll-ms MS]\n"
+               "               [--osc HOST:PORT [--osc-layout joint|address]]\n"
                "\n"
                "Loads libposewire.so, starts tracking, asks for a new skeleton frame every few\n"
                "milliseconds and prints each one: 20 joints, x y z in metres (x mirrored, y up,\n"
@@ -84,6 +88,11 @@ void Usage(FILE* out) {
                "  --wait S      give up when no frame has come S seconds after tracking started\n"
                "                (default: 30 with --frames or --seconds, else no limit; 0: no limit)\n"
                "  --poll-ms MS  ask for a frame every MS milliseconds (default 5)\n"
+               "  --osc HOST:PORT  also send each frame as one timestamped OSC bundle over UDP\n"
+               "                (IPv4, IPv6 as [ADDRESS]:PORT, or a host name): /posewire/frame\n"
+               "                ms w (floats), then per joint\n"
+               "  --osc-layout joint    /joint name user x y z  (string, int 1, floats; default)\n"
+               "  --osc-layout address  /posewire/NAME x y z w  (floats)\n"
                "  -h, --help    show this text\n"
                "\n"
                "Slot order: waist, torso, neck, head; right_shoulder, right_elbow, right_wrist,\n"
@@ -158,6 +167,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--seconds") {
       const char* v = value("--seconds");
       if (v == nullptr || !ParseSeconds("--seconds", v, options.seconds)) return false;
+    } else if (arg == "--osc") {
+      const char* v = value("--osc");
+      if (v == nullptr) return false;
+      options.osc = v;
+    } else if (arg == "--osc-layout") {
+      const char* v = value("--osc-layout");
+      if (v == nullptr) return false;
+      if (std::strcmp(v, "joint") == 0) {
+        options.oscLayout = OscLayout::Joint;
+      } else if (std::strcmp(v, "address") == 0) {
+        options.oscLayout = OscLayout::Address;
+      } else {
+        std::fprintf(stderr, "posecat: --osc-layout is joint or address, not '%s'\n", v);
+        return false;
+      }
     } else if (arg == "--wait") {
       const char* v = value("--wait");
       if (v == nullptr || !ParseSeconds("--wait", v, options.waitSeconds)) return false;
@@ -285,6 +309,13 @@ int main(int argc, char** argv) {
     options.waitSeconds = limited ? kDefaultFirstFrameWaitS : 0.0;
   }
 
+  OscOutput osc;
+  std::string oscError;
+  if (!options.osc.empty() && !osc.Open(options.osc, options.oscLayout, oscError)) {
+    std::fprintf(stderr, "posecat: %s\n", oscError.c_str());
+    return 2;
+  }
+
   std::string whereTried;
   void* library = LoadLibrary(whereTried);
   if (library == nullptr) {
@@ -325,6 +356,7 @@ int main(int argc, char** argv) {
   int status = written > 0 ? OutputFailed(written) : 0;
   long frames = 0;
   bool hinted = false;
+  bool oscWarned = false;
   SkeletonJoint joints[SKELETON_JOINT_COUNT];
   while (written == 0 && !g_stop && (options.frames < 0 || frames < options.frames)) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -332,6 +364,12 @@ int main(int argc, char** argv) {
     if (copy(joints) == 0) {
       written = WriteOut(Frame(options.format, ++frames, ms, joints));
       if (written > 0) status = OutputFailed(written);
+      // UDP: a frame that does not get out is lost and the next one may get through; say so once.
+      if (!options.osc.empty() && !osc.Send(ms, joints, kSlotNames, oscError) && !oscWarned) {
+        std::fprintf(stderr, "posecat: cannot send OSC to %s (%s); going on, without reporting it again\n",
+                     options.osc.c_str(), oscError.c_str());
+        oscWarned = true;
+      }
     }
     if (frames == 0 && options.waitSeconds > 0 && ms >= options.waitSeconds * 1000.0) {
       std::fprintf(stderr,

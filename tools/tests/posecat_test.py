@@ -14,6 +14,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
@@ -31,8 +32,8 @@ def fake_joint(frame, slot):
     return [frame + slot / 4, -slot / 8, 2 + slot / 16, 1.0]
 
 
-class FakeLibrary(unittest.TestCase):
-    """posecat with the logging stand-in library."""
+class StandIn(unittest.TestCase):
+    """Runs copies of posecat with the logging stand-in library as their own."""
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
@@ -61,6 +62,11 @@ class FakeLibrary(unittest.TestCase):
     def run_posecat(self, *args, library_dir=None, program=None):
         program = program or self.posecat_with(library_dir or os.environ["FAKE_COMPLETE_DIR"])
         return subprocess.run([program, *args], env=self.env(), capture_output=True, text=True, timeout=60)
+
+
+
+class FakeLibrary(StandIn):
+    """posecat with the logging stand-in library."""
 
     def test_json_lines_hold_time_and_named_joints_in_slot_order(self):
         result = self.run_posecat("--json", "--frames", "3")
@@ -197,6 +203,8 @@ class FakeLibrary(unittest.TestCase):
     def test_bad_options_are_refused_before_loading(self):
         for args in [["--frames"], ["--frames", "2.5"], ["--frames", "-1"], ["--seconds", "x"],
                      ["--seconds", "inf"], ["--wait", "-1"], ["--wait"],
+                     ["--osc", "127.0.0.1"], ["--osc", "127.0.0.1:0"], ["--osc", "127.0.0.1:65536"],
+                     ["--osc", ":9000"], ["--osc", "no-such-host.invalid:9000"], ["--osc-layout", "xml"],
                      ["--poll-ms", "99999999999999999999"], ["--xml"]]:
             with self.subTest(args=args):
                 result = self.run_posecat(*args)
@@ -210,6 +218,93 @@ class FakeLibrary(unittest.TestCase):
         for option in ["--json", "--csv", "--frames", "--seconds", "--wait", "--poll-ms"]:
             self.assertIn(option, result.stdout)
         self.assertFalse(os.path.exists(self.log))
+
+
+def bits(value):
+    return f"{struct.unpack('<I', struct.pack('<f', value))[0]:08x}"
+
+
+class OscOutput(StandIn):
+    """posecat --osc, received by a liblo server (OSC_RECEIVER) and by liblo's oscdump."""
+
+    def receive(self, frames, *args):
+        """Runs posecat with the stand-in for `frames` frames, sending to a fresh receiver; returns
+        posecat's JSON frames and the receiver's lines."""
+        with subprocess.Popen([os.environ["OSC_RECEIVER"], str(frames)], stdout=subprocess.PIPE,
+                              text=True) as receiver:
+            port = receiver.stdout.readline().strip()
+            result = self.run_posecat("--json", "--frames", str(frames),
+                                      *[a.replace("PORT", port) for a in args])
+            lines = receiver.stdout.read().splitlines()
+            self.assertEqual(receiver.wait(timeout=30), 0, "the receiver did not get every bundle")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return [json.loads(line) for line in result.stdout.splitlines()], lines
+
+    def frame_message(self, line, json_frame):
+        path, types, ms, w = line.split()
+        self.assertEqual((path, types, w), ("/posewire/frame", "ff", bits(1.0)))
+        sent_ms = struct.unpack("<f", bytes.fromhex(ms)[::-1])[0]
+        self.assertAlmostEqual(sent_ms, json_frame["ms"], delta=0.001 + json_frame["ms"] * 1e-7)
+
+    def test_joint_layout_sends_each_frame_as_one_bundle_of_named_joints(self):
+        for target in ["127.0.0.1:PORT", "localhost:PORT"]:
+            with self.subTest(target=target):
+                frames, lines = self.receive(3, "--osc", target)
+                self.assertEqual(len(lines), 3 * 22)
+                for n in range(1, 4):
+                    bundle = lines[(n - 1) * 22:n * 22]
+                    self.assertEqual(bundle[0], "bundle")
+                    self.frame_message(bundle[1], frames[n - 1])
+                    self.assertEqual(bundle[2:], [
+                        f"/joint sifff {name} 1 " + " ".join(bits(v) for v in fake_joint(n, s)[:3])
+                        for s, name in enumerate(SLOTS)])
+
+    def test_address_layout_sends_one_address_per_joint(self):
+        frames, lines = self.receive(2, "--osc", "127.0.0.1:PORT", "--osc-layout", "address")
+        self.assertEqual(len(lines), 2 * 22)
+        for n in range(1, 3):
+            bundle = lines[(n - 1) * 22:n * 22]
+            self.assertEqual(bundle[0], "bundle")
+            self.frame_message(bundle[1], frames[n - 1])
+            self.assertEqual(bundle[2:], [f"/posewire/{name} ffff " + " ".join(bits(v) for v in fake_joint(n, s))
+                                          for s, name in enumerate(SLOTS)])
+
+    def test_ipv6_address(self):
+        import socket
+        with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as server:
+            server.bind(("::1", 0))
+            server.settimeout(30)
+            result = self.run_posecat("--frames", "1", "--osc", f"[::1]:{server.getsockname()[1]}")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(server.recv(65536).startswith(b"#bundle\0"))
+
+    def test_oscdump_shows_the_frame(self):
+        import socket
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        with subprocess.Popen(["oscdump", "-L", str(port)], stdout=subprocess.PIPE, text=True) as dump:
+            time.sleep(0.5)  # listening
+            result = self.run_posecat("--json", "--frames", "1", "--osc", f"127.0.0.1:{port}")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            lines = [dump.stdout.readline() for _ in range(21)]
+            dump.terminate()
+        print("".join(lines), file=sys.stderr)
+        # oscdump prints floats with six decimals: the stand-in's values are exact in them.
+        self.assertRegex(lines[0], r"/posewire/frame ff \d+\.\d+ 1\.000000$")
+        for s, name in enumerate(SLOTS):
+            x, y, z = fake_joint(1, s)[:3]
+            self.assertTrue(lines[1 + s].rstrip().endswith(f'/joint sifff "{name}" 1 {x:f} {y:f} {z:f}'),
+                            lines[1 + s])
+
+    def test_frames_go_on_when_nobody_receives(self):
+        # Nobody listens on the discard port: the refusal shows on a later send, is warned about
+        # once, and standard output gets every frame.
+        result = self.run_posecat("--json", "--frames", "5", "--osc", "127.0.0.1:9")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(result.stdout.splitlines()), 5)
+        self.assertEqual(result.stderr.count("posecat: cannot send OSC to 127.0.0.1:9"), 1, result.stderr)
+        self.assertIn("going on", result.stderr)
 
 
 def f32(value):
