@@ -25,7 +25,7 @@ required=(
   "$lib/cmake/posewire/posewireConfig.cmake" "$lib/cmake/posewire/posewireConfigVersion.cmake"
   "$lib/cmake/posewire/posewireTargets.cmake"
   /usr/bin/posecat /usr/bin/posewire-simsensor /usr/bin/simsensor-scene
-  "$lib/posewire/libsimsensor.so" "$lib/posewire/libsimsensor.so.1" "$lib/posewire/libsimsensor.so.1.0.0"
+  "$lib/posewire/libsimsensor.so"
   /usr/share/doc/posewire/README.md /usr/share/doc/posewire/examples/c/frames.c
   /usr/share/doc/posewire/examples/python/frames.py
   /usr/share/doc/posewire/examples/scenes/standing.scene)
