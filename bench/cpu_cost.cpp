@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "bare_tracking.h"
 #include "bench_scene.h"
 #include "posewire.h"
 #include "stats.h"

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-#include "bare_tracking.h"
 #include "bench_scene.h"
 #include "joint_history.h"
 #include "kinect.h"

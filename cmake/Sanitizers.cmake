@@ -15,3 +15,15 @@ if(_san)
   add_compile_options(${_san})
   add_link_options(${_san})
 endif()
+
+# posewire_without_sanitizer(TARGET): builds TARGET without the tree's sanitizer, for what runs where
+# a sanitizer runtime cannot (Debian's OpenNI programs loading a module, valgrind).
+function(posewire_without_sanitizer target)
+  foreach(prop COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(opts ${target} ${prop})
+    if(opts)
+      list(FILTER opts EXCLUDE REGEX "sanitize|omit-frame-pointer")
+      set_target_properties(${target} PROPERTIES ${prop} "${opts}")
+    endif()
+  endforeach()
+endfunction()

@@ -25,7 +25,7 @@ required=(
   "$lib/cmake/posewire/posewireConfig.cmake" "$lib/cmake/posewire/posewireConfigVersion.cmake"
   "$lib/cmake/posewire/posewireTargets.cmake"
   /usr/bin/posecat /usr/bin/posewire-simsensor /usr/bin/simsensor-scene
-  "$lib/posewire/libsimsensor.so"
+  "$lib/posewire/libsimsensor.so" /usr/bin/posewire-tracker "$lib/posewire/libopentracker.so"
   /usr/share/doc/posewire/README.md /usr/share/doc/posewire/examples/c/frames.c
   /usr/share/doc/posewire/examples/python/frames.py
   /usr/share/doc/posewire/examples/scenes/standing.scene)
@@ -59,6 +59,7 @@ grep -i "missing soname" "$work/cpack.log" | sed 's/^/cpack: /' | grep . && fail
 dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/prerm" ] || fail "no prerm"
 grep -q 'posewire-simsensor" unregister' "$work/control/prerm" || fail "prerm does not unregister"
+grep -q 'posewire-tracker" unregister' "$work/control/prerm" || fail "prerm does not unregister the tracker"
 
 echo "== unpacked library and programs"
 dpkg-deb -x "$deb" "$work/root"
@@ -74,6 +75,11 @@ export OPEN_NI_INSTALL_PATH="$work/openni" SIMSENSOR_SCENE="$scene"
 if [ -n "$san" ]; then export LD_LIBRARY_PATH="$root$lib"; fi
 "$root/usr/bin/posecat" --csv --frames 3 > "$work/posecat.csv" || fail "posecat"
 [ "$(wc -l < "$work/posecat.csv")" -eq 4 ] || fail "posecat printed $(cat "$work/posecat.csv")"
+# The tracker registers beside the simulated sensor; the sensor's own users still come first.
+"$root/usr/bin/posewire-tracker" register >/dev/null || fail "posewire-tracker register"
+"$root/usr/bin/posewire-tracker" status >/dev/null || fail "posewire-tracker status"
+"$root/usr/bin/posecat" --csv --frames 3 > "$work/posecat.csv" || fail "posecat with the tracker registered"
+"$root/usr/bin/posewire-tracker" unregister >/dev/null || fail "posewire-tracker unregister"
 
 [ $failed -eq 0 ] && echo "package: all passed"
 exit $failed

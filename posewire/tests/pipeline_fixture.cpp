@@ -1,16 +1,14 @@
 #include "pipeline_fixture.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "joint_history.h"
+#include "test_support/temp_file.h"
 
 namespace pipeline {
 
@@ -21,56 +19,6 @@ const int kSlotJoint[SKELETON_JOINT_COUNT] = {
     XN_SKEL_LEFT_SHOULDER,  XN_SKEL_LEFT_ELBOW,  XN_SKEL_LEFT_WRIST,  XN_SKEL_LEFT_HAND,
     XN_SKEL_RIGHT_HIP,  XN_SKEL_RIGHT_KNEE,  XN_SKEL_RIGHT_ANKLE, XN_SKEL_RIGHT_FOOT,
     XN_SKEL_LEFT_HIP,   XN_SKEL_LEFT_KNEE,   XN_SKEL_LEFT_ANKLE,  XN_SKEL_LEFT_FOOT};
-
-Body StandingBody(float x, float z, float height) {
-  Body body;
-  for (int j = 0; j < 24; ++j) {
-    // Every joint distinct, and no coordinate within 0.1 m of zero (for x >= 0).
-    const float n = static_cast<float>(j + 1);
-    body[j] = Point{x + 100.0f + 41.0f * n, height * (1500.0f - 53.0f * n), z + 11.0f * n};
-  }
-  body[XN_SKEL_WAIST - 1] = Point{x, height * 1000.0f, z};
-  return body;
-}
-
-SceneBuilder& SceneBuilder::Header(const std::string& line) {
-  header_.push_back(line);
-  return *this;
-}
-
-SceneBuilder& SceneBuilder::Frame() {
-  frames_.push_back({});
-  return *this;
-}
-
-SceneBuilder& SceneBuilder::User(int id, const Body& body) {
-  std::ostringstream line;
-  line.precision(9);
-  line << "user " << id;
-  for (const Point& p : body) line << ' ' << p.x << ' ' << p.y << ' ' << p.z;
-  frames_.back().push_back(line.str());
-  return *this;
-}
-
-SceneBuilder& SceneBuilder::FrameLine(const std::string& line) {
-  frames_.back().push_back(line);
-  return *this;
-}
-
-SceneBuilder& SceneBuilder::Repeat(int n) {
-  for (int i = 0; i < n; ++i) frames_.push_back(frames_.back());
-  return *this;
-}
-
-std::string SceneBuilder::Text() const {
-  std::string text = "scene 1\nrate lockstep\n";
-  for (const auto& h : header_) text += h + "\n";
-  for (const auto& f : frames_) {
-    text += "frame\n";
-    for (const auto& line : f) text += line + "\n";
-  }
-  return text;
-}
 
 void PipelineTest::SetUp() {
   g_jointHistory = JointHistory{};
@@ -86,12 +34,7 @@ void PipelineTest::TearDown() {
 }
 
 void PipelineTest::UseScene(const std::string& text) {
-  char path[] = "/tmp/posewire-scene-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  scenePath_ = path;
-  std::ofstream(scenePath_) << text;
+  scenePath_ = test_support::WriteTempFile(text, "posewire-scene");
   setenv("SIMSENSOR_SCENE", scenePath_.c_str(), 1);
 }
 

@@ -12,34 +12,15 @@
 #include <vector>
 
 #include "kinect.h"
+#include "test_support/scene_builder.h"
 
 namespace pipeline {
 
-struct Point {
-  float x, y, z;  // mm
-};
-
-// 24 joint positions in OpenNI joint-number order (index = joint number - 1).
-using Body = std::array<Point, 24>;
-
-// A standing body whose waist is at (x, z) mm; every joint distinct, all coordinates well away from
-// zero so that the filter's first median jumps straight to them.
-Body StandingBody(float x, float z, float height = 1.0f);
-
-class SceneBuilder {
- public:
-  SceneBuilder& Header(const std::string& line);  // e.g. "joints 2 3", "calibration 1 fail ok"
-  SceneBuilder& Frame();
-  SceneBuilder& User(int id, const Body& body);
-  SceneBuilder& FrameLine(const std::string& line);  // e.g. "stall 5000", "fail update"
-  // The same frame (users and all) n more times.
-  SceneBuilder& Repeat(int n);
-  std::string Text() const;
-
- private:
-  std::vector<std::string> header_;
-  std::vector<std::vector<std::string>> frames_;
-};
+// Bodies and scene text (lockstep unless a scene says otherwise) from the test kit.
+using test_support::Body;
+using test_support::Point;
+using test_support::SceneBuilder;
+using test_support::StandingBody;
 
 using Frame = std::array<SkeletonJoint, SKELETON_JOINT_COUNT>;
 

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "dialog/gdi.h"
-#include "icon_pixels.h"
+#include "dialog/system.h"
+#include "icon_resource.h"
 
 namespace {
 

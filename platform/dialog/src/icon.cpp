@@ -1,6 +1,6 @@
 #include <wx/image.h>
 
-#include "icon_pixels.h"
+#include "icon_resource.h"
 
 namespace dialog {
 

@@ -9,7 +9,7 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
-#include "icon_pixels.h"
+#include "icon_resource.h"
 #include "static_control.h"
 
 namespace dialog {

@@ -5,7 +5,8 @@
 #include <wx/window.h>
 
 #include "dialog/window.h"
-#include "icon_pixels.h"
+#include "dialog/window_dc.h"
+#include "icon_resource.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR text) {
     m_items.push_back({flags, id, text != nullptr ? text : L""});
   }
   return TRUE;
-}
-
-int GetSystemMetrics(int index) {
-  switch (index) {
-    case SM_CXICON:
-    case SM_CYICON:
-      return 32;
-    default:
-      return 0;
-  }
-}
-
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
-  // wxWidgets registers its controls itself.
-  return init != nullptr ? TRUE : FALSE;
 }
 
 CWnd::CWnd() = default;
@@ -208,10 +194,10 @@ void CWnd::AttachTopLevel(wxWindow* wnd) {
   FillDefaultSystemMenu(*m_sysMenu, wnd->GetWindowStyle());
 
   wnd->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-    m_paintDcMade = false;
+    const unsigned long paintDcsBefore = CPaintDC::MadeSoFar();
     SendMessage(WM_PAINT);
     // Every paint event needs a paint context, even when the handler made none.
-    if (!m_paintDcMade) wxPaintDC dc(m_wnd);
+    if (CPaintDC::MadeSoFar() == paintDcsBefore) wxPaintDC dc(m_wnd);
   });
   wnd->Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
     SendMessage(WM_TIMER, static_cast<WPARAM>(event.GetId()));

@@ -8,6 +8,8 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "dialog/window_dc.h"
+
 #include "dialog/window.h"
 
 namespace {
@@ -66,7 +68,9 @@ CClientDC::~CClientDC() {
 CPaintDC::CPaintDC(CWnd* wnd)
     : CDC(ClientWidth(wnd), ClientHeight(wnd), RGB(0, 0, 0)),
       m_dc(std::make_unique<wxPaintDC>(wnd->GetWxWindow())) {
-  wnd->m_paintDcMade = true;
+  ++s_made;
 }
+
+unsigned long CPaintDC::s_made = 0;
 
 CPaintDC::~CPaintDC() { CopyTouched(*this, *m_dc); }

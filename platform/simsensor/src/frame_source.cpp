@@ -22,7 +22,7 @@ FrameSource::FrameSource(std::shared_ptr<const Scene> scene) : scene_(std::move(
 FrameSource::~FrameSource() {
   std::thread clock;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     generating_ = 0;
     ++stopEpoch_;
     ++interruptEpoch_;
@@ -41,7 +41,7 @@ uint64_t FrameSource::monotonicNs() {
 
 void FrameSource::logFrame(uint64_t seq, uint64_t ns) {
   if (frameLog_ == nullptr) return;
-  std::lock_guard<std::mutex> lock(logMutex_);
+  checked::LockGuard lock(logMutex_);
   std::fprintf(frameLog_, "%llu %zu %llu\n", static_cast<unsigned long long>(seq), slotOf(seq).index,
                static_cast<unsigned long long>(ns));
   std::fflush(frameLog_);
@@ -57,12 +57,12 @@ FrameSource::Slot FrameSource::slotOf(uint64_t seq) const {
 void FrameSource::startGenerating() {
   std::thread old;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     if (generating_++ > 0 || scene_->lockstep) return;
     old = std::move(clock_);
   }
   if (old.joinable()) old.join();
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   // The clock runs until the epoch it was started in ends. Taken here, not by the thread itself: a
   // stop that comes before the new thread first runs must still end it.
   if (generating_ > 0 && !clock_.joinable()) clock_ = std::thread(&FrameSource::clockLoop, this, stopEpoch_);
@@ -71,7 +71,7 @@ void FrameSource::startGenerating() {
 void FrameSource::stopGenerating() {
   std::thread clock;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     if (generating_ == 0) return;
     ++interruptEpoch_;  // any node that stops ends a stalled update
     if (--generating_ == 0) {
@@ -83,13 +83,13 @@ void FrameSource::stopGenerating() {
   if (clock.joinable()) clock.join();
 }
 
-bool FrameSource::waitStopped(std::unique_lock<std::mutex>& lock, uint64_t ms) {
+bool FrameSource::waitStopped(checked::UniqueLock& lock, uint64_t ms) {
   const uint64_t epoch = stopEpoch_;
-  return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopEpoch_ != epoch; });
+  return wake_.wait_for(lock.native(), std::chrono::milliseconds(ms), [&]() REQUIRES(mutex_) { return stopEpoch_ != epoch; });
 }
 
 void FrameSource::clockLoop(uint64_t epoch) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  checked::UniqueLock lock(mutex_);
   const auto period = std::chrono::nanoseconds(1000000000ull / scene_->rate);
   auto deadline = Clock::now();
   while (stopEpoch_ == epoch) {
@@ -105,30 +105,30 @@ void FrameSource::clockLoop(uint64_t epoch) {
     const uint64_t publishedNs = frameLog_ != nullptr ? monotonicNs() : 0;
     lock.unlock();
     {
-      std::lock_guard<std::mutex> l(listenersMutex_);
+      checked::LockGuard l(listenersMutex_);
       for (auto& [id, listener] : listeners_) listener();
     }
     logFrame(seq, publishedNs);  // written after the listeners, so that it does not delay them
     lock.lock();
     deadline += period;
-    wake_.wait_until(lock, deadline, [&] { return stopEpoch_ != epoch; });
+    wake_.wait_until(lock.native(), deadline, [&]() REQUIRES(mutex_) { return stopEpoch_ != epoch; });
   }
 }
 
 bool FrameSource::hasNewData(uint64_t seenAttempts) const {
   if (scene_->lockstep) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return attempts_ > seenAttempts || published_ > nextSeq_;
 }
 
 FrameSource::Taken FrameSource::current() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   return taken_;
 }
 
 FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
-  std::lock_guard<std::mutex> serial(updateMutex_);
-  std::unique_lock<std::mutex> lock(mutex_);
+  checked::LockGuard serial(updateMutex_);
+  checked::UniqueLock lock(mutex_);
   if (attempts_ > seenAttempts) {
     seenAttempts = attempts_;
     return taken_;
@@ -140,7 +140,8 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
     const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].stallMs;
     if (stall > 0) {
       const uint64_t epoch = interruptEpoch_;
-      wake_.wait_for(lock, std::chrono::milliseconds(stall), [&] { return interruptEpoch_ != epoch; });
+      wake_.wait_for(lock.native(), std::chrono::milliseconds(stall),
+                     [&]() REQUIRES(mutex_) { return interruptEpoch_ != epoch; });
     }
   } else {
     if (published_ <= nextSeq_) {
@@ -168,13 +169,13 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
 }
 
 int FrameSource::addListener(Listener listener) {
-  std::lock_guard<std::mutex> lock(listenersMutex_);
+  checked::LockGuard lock(listenersMutex_);
   listeners_[++lastListener_] = std::move(listener);
   return lastListener_;
 }
 
 void FrameSource::removeListener(int id) {
-  std::lock_guard<std::mutex> lock(listenersMutex_);
+  checked::LockGuard lock(listenersMutex_);
   listeners_.erase(id);
 }
 

@@ -1,4 +1,5 @@
-// Scene files: the script the simulated sensor plays back. The format is described in README.md.
+// Scene files: the script the simulated sensor plays back. docs/scenes.md describes the format;
+// scene_parse.cpp lists what a new statement touches.
 #pragma once
 
 #include <array>
@@ -62,6 +63,9 @@ bool parseScene(std::string_view text, const std::string& name, Scene& scene, Sc
 
 // Reads and parses a scene file (at most kMaxSceneBytes).
 bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error);
+
+// Every statement word the reader knows, "scene" first.
+std::vector<std::string_view> sceneStatementWords();
 
 // Writes a scene in the file format; parsing the result gives back the same scene, bit for bit.
 std::string formatScene(const Scene& scene);

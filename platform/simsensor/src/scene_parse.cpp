@@ -1,5 +1,14 @@
 // Line-by-line reader for scene files. Every problem is reported with its file and line; nothing
 // in here throws or aborts on bad input, because scene files come from users.
+//
+// A new statement touches these places, and no others:
+//   1. scene.h: the field it sets in Scene or SceneFrame, with its default;
+//   2. here: a reader (Parser::rate and its neighbours) and its line in Parser::kStatements;
+//   3. scene_write.cpp: its line in formatScene, so that a written scene reads back the same;
+//   4. tests/scene_test.cpp: the reader's errors, and the word in kEveryWord (the write-and-read-back
+//      test fails until the writer knows it);
+//   5. fuzz/scene.dict and fuzz/seeds/every_word.scene: the word, for the fuzzer;
+//   6. docs/scenes.md: the statement table, the one description of the format.
 #include "scene.h"
 
 #include <cerrno>
@@ -159,77 +168,92 @@ class Parser {
       return true;
     }
     if (word == "scene") return fail("'scene' may appear only once, on the first line");
-    if (word == "rate") {
-      if (!inHeader(word) || !expectCount(t, 2, "rate N|lockstep")) return false;
-      if (t[1] == "lockstep") {
-        scene_.lockstep = true;
-        return true;
-      }
-      if (!parseWhole(t[1], 1, 1000, scene_.rate))
-        return fail("rate must be 'lockstep' or a whole number of frames per second from 1 to 1000, found " + quote(t[1]));
-      scene_.lockstep = false;
-      return true;
-    }
-    if (word == "loop") return inHeader(word) && onOff(t, "loop on|off", scene_.loop);
-    if (word == "pose-needed") return inHeader(word) && onOff(t, "pose-needed on|off", scene_.poseNeeded);
-    if (word == "joints") {
-      if (!inHeader(word)) return false;
-      if (t.size() < 2) return fail("'joints' needs at least one joint number from 1 to 24");
-      uint32_t mask = 0;
-      for (size_t i = 1; i < t.size(); ++i) {
-        uint32_t j = 0;
-        if (!parseWhole(t[i], 1, kJointCount, j))
-          return fail("joint numbers run from 1 to 24, found " + quote(t[i]));
-        mask |= 1u << j;
-      }
-      scene_.jointMask = mask;
-      return true;
-    }
-    if (word == "calibration-frames") {
-      if (!inHeader(word) || !expectCount(t, 2, "calibration-frames D")) return false;
-      if (!parseWhole(t[1], 1, 100000, scene_.calibrationFrames))
-        return fail("calibration-frames must be a whole number from 1 to 100000, found " + quote(t[1]));
-      return true;
-    }
-    if (word == "calibration") {
-      if (!inHeader(word)) return false;
-      if (t.size() < 3) return fail("'calibration' takes the form 'calibration U ok|fail ...'");
-      uint32_t user = 0;
-      if (!parseWhole(t[1], 1, kMaxUserId, user))
-        return fail("user ids are whole numbers from 1 to 65535, found " + quote(t[1]));
-      std::vector<bool> outcomes;
-      for (size_t i = 2; i < t.size(); ++i) {
-        if (t[i] == "ok") outcomes.push_back(true);
-        else if (t[i] == "fail") outcomes.push_back(false);
-        else return fail("calibration outcomes are 'ok' or 'fail', found " + quote(t[i]));
-      }
-      scene_.calibration[user] = std::move(outcomes);
-      return true;
-    }
-    if (word == "frame") {
-      if (!expectCount(t, 1, "frame")) return false;
-      scene_.frames.emplace_back();
-      return true;
-    }
-    if (word == "user") return user(t);
-    if (word == "fail") {
-      if (!inFrame(word) || !expectCount(t, 2, "fail update|users")) return false;
-      if (t[1] == "update") scene_.frames.back().failUpdate = true;
-      else if (t[1] == "users") scene_.frames.back().failUsers = true;
-      else return fail("expected 'update' or 'users' after 'fail', found " + quote(t[1]));
-      return true;
-    }
-    if (word == "stall") {
-      if (!inFrame(word) || !expectCount(t, 2, "stall MS")) return false;
-      if (!parseWhole(t[1], 0, 60000, scene_.frames.back().stallMs))
-        return fail("stall takes a whole number of milliseconds from 0 to 60000, found " + quote(t[1]));
-      return true;
+    for (const Statement& s : kStatements) {
+      if (s.word != word) continue;
+      if (s.place == Place::kHeader && !inHeader(word)) return false;
+      if (s.place == Place::kFrame && !inFrame(word)) return false;
+      return (this->*s.read)(t);
     }
     return fail("unknown word " + quote(word));
   }
 
+  // ---- One reader per statement (the table kStatements below lists them) ----
+
+  bool rate(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "rate N|lockstep")) return false;
+    if (t[1] == "lockstep") {
+      scene_.lockstep = true;
+      return true;
+    }
+    if (!parseWhole(t[1], 1, 1000, scene_.rate))
+      return fail("rate must be 'lockstep' or a whole number of frames per second from 1 to 1000, found " + quote(t[1]));
+    scene_.lockstep = false;
+    return true;
+  }
+
+  bool loop(const std::vector<std::string_view>& t) { return onOff(t, "loop on|off", scene_.loop); }
+
+  bool poseNeeded(const std::vector<std::string_view>& t) {
+    return onOff(t, "pose-needed on|off", scene_.poseNeeded);
+  }
+
+  bool joints(const std::vector<std::string_view>& t) {
+    if (t.size() < 2) return fail("'joints' needs at least one joint number from 1 to 24");
+    uint32_t mask = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+      uint32_t j = 0;
+      if (!parseWhole(t[i], 1, kJointCount, j))
+        return fail("joint numbers run from 1 to 24, found " + quote(t[i]));
+      mask |= 1u << j;
+    }
+    scene_.jointMask = mask;
+    return true;
+  }
+
+  bool calibrationFrames(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "calibration-frames D")) return false;
+    if (!parseWhole(t[1], 1, 100000, scene_.calibrationFrames))
+      return fail("calibration-frames must be a whole number from 1 to 100000, found " + quote(t[1]));
+    return true;
+  }
+
+  bool calibration(const std::vector<std::string_view>& t) {
+    if (t.size() < 3) return fail("'calibration' takes the form 'calibration U ok|fail ...'");
+    uint32_t user = 0;
+    if (!parseWhole(t[1], 1, kMaxUserId, user))
+      return fail("user ids are whole numbers from 1 to 65535, found " + quote(t[1]));
+    std::vector<bool> outcomes;
+    for (size_t i = 2; i < t.size(); ++i) {
+      if (t[i] == "ok") outcomes.push_back(true);
+      else if (t[i] == "fail") outcomes.push_back(false);
+      else return fail("calibration outcomes are 'ok' or 'fail', found " + quote(t[i]));
+    }
+    scene_.calibration[user] = std::move(outcomes);
+    return true;
+  }
+
+  bool frame(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 1, "frame")) return false;
+    scene_.frames.emplace_back();
+    return true;
+  }
+
+  bool failWhat(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "fail update|users")) return false;
+    if (t[1] == "update") scene_.frames.back().failUpdate = true;
+    else if (t[1] == "users") scene_.frames.back().failUsers = true;
+    else return fail("expected 'update' or 'users' after 'fail', found " + quote(t[1]));
+    return true;
+  }
+
+  bool stall(const std::vector<std::string_view>& t) {
+    if (!expectCount(t, 2, "stall MS")) return false;
+    if (!parseWhole(t[1], 0, 60000, scene_.frames.back().stallMs))
+      return fail("stall takes a whole number of milliseconds from 0 to 60000, found " + quote(t[1]));
+    return true;
+  }
+
   bool user(const std::vector<std::string_view>& t) {
-    if (!inFrame("user")) return false;
     constexpr size_t kNumbers = 3 * kJointCount;
     if (t.size() < 2) return fail("'user' needs an id and 72 coordinates (x y z of joints 1 to 24, in mm)");
     SceneUser u;
@@ -253,6 +277,30 @@ class Parser {
     return true;
   }
 
+
+ public:
+  // Where a statement may stand: before the first 'frame', after one, or anywhere.
+  enum class Place { kHeader, kFrame, kAnywhere };
+  struct Statement {
+    std::string_view word;
+    Place place;
+    bool (Parser::*read)(const std::vector<std::string_view>& tokens);
+  };
+  // Every statement after 'scene 1'. A new one gets its line here (see the top of this file).
+  static constexpr Statement kStatements[] = {
+      {"rate", Place::kHeader, &Parser::rate},
+      {"loop", Place::kHeader, &Parser::loop},
+      {"pose-needed", Place::kHeader, &Parser::poseNeeded},
+      {"joints", Place::kHeader, &Parser::joints},
+      {"calibration-frames", Place::kHeader, &Parser::calibrationFrames},
+      {"calibration", Place::kHeader, &Parser::calibration},
+      {"frame", Place::kAnywhere, &Parser::frame},
+      {"user", Place::kFrame, &Parser::user},
+      {"fail", Place::kFrame, &Parser::failWhat},
+      {"stall", Place::kFrame, &Parser::stall},
+  };
+
+ private:
   const std::string& name_;
   Scene& scene_;
   SceneError& error_;
@@ -261,6 +309,12 @@ class Parser {
 };
 
 }  // namespace
+
+std::vector<std::string_view> sceneStatementWords() {
+  std::vector<std::string_view> words = {"scene"};
+  for (const auto& s : Parser::kStatements) words.push_back(s.word);
+  return words;
+}
 
 bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error) {
   if (text.size() > kMaxSceneBytes) {

@@ -231,5 +231,51 @@ TEST(SceneWrite, DefaultSceneSurvivesARoundTrip) {
   }
 }
 
+// A scene that uses every statement with values other than the defaults, written as formatScene
+// writes it: read and written back it must come out whole, so a statement the writer forgets fails.
+std::string EveryWordScene(const std::string& rate) {
+  auto user = [](int id, float base) {
+    std::string line = "user " + std::to_string(id);
+    char buf[32];
+    for (int j = 1; j <= kJointCount; ++j) {
+      // Exact in binary, printed the same by %.9g; -0 keeps its sign.
+      const float xyz[3] = {base + 0.5f * static_cast<float>(j), j == 1 ? -0.0f : -1.25f * static_cast<float>(j),
+                            2000.0f + 0.125f * static_cast<float>(j)};
+      for (float v : xyz) {
+        std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
+        line += buf;
+      }
+    }
+    return line + "\n";
+  };
+  return "scene 1\n"
+         "rate " + rate + "\n"
+         "loop on\n"
+         "joints 1 2 3 6 9 12 24\n"
+         "calibration-frames 7\n"
+         "calibration 1 fail ok\n"
+         "calibration 65535 fail\n"
+         "pose-needed on\n"
+         "frame  # 0\n"
+         "fail update\n"
+         "fail users\n"
+         "stall 250\n" +
+         user(1, 10.0f) + user(65535, -300.0f) +
+         "frame  # 1\n" +
+         user(2, 4.5f);
+}
+
+TEST(SceneWrite, EveryStatementSurvivesARoundTripWhole) {
+  for (const std::string rate : {"lockstep", "25"}) {
+    const std::string text = EveryWordScene(rate);
+    for (std::string_view word : sceneStatementWords())
+      EXPECT_NE(text.find(std::string(word) + " "), std::string::npos) << "the scene does not use '" << word << "'";
+    Scene s;
+    SceneError e;
+    ASSERT_TRUE(parseScene(text, "every-word", s, e)) << e.message();
+    EXPECT_EQ(formatScene(s), text) << "rate " << rate;
+  }
+}
+
 }  // namespace
 }  // namespace simsensor

@@ -8,8 +8,13 @@ extern "C" void InitializeCriticalSection(CRITICAL_SECTION* section) {
   pthread_mutexattr_destroy(&attributes);
 }
 
-extern "C" void EnterCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_lock(&section->mutex); }
+// The lock itself: what the analysis checks callers against, not something it can check.
+extern "C" void EnterCriticalSection(CRITICAL_SECTION* section) NO_THREAD_SAFETY_ANALYSIS {
+  pthread_mutex_lock(&section->mutex);
+}
 
-extern "C" void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(&section->mutex); }
+extern "C" void LeaveCriticalSection(CRITICAL_SECTION* section) NO_THREAD_SAFETY_ANALYSIS {
+  pthread_mutex_unlock(&section->mutex);
+}
 
 extern "C" void DeleteCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_destroy(&section->mutex); }

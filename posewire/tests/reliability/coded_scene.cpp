@@ -4,21 +4,6 @@
 
 namespace reliability {
 
-Body CodedBody(const CodedUser& user, int k) {
-  Body body = pipeline::StandingBody(user.x, user.z);
-  for (auto& p : body) p.y += kFrameStepMm * static_cast<float>(k);
-  return body;
-}
-
-void AddCodedFrames(pipeline::SceneBuilder& scene, const std::vector<CodedUser>& users, int first,
-                    int last, const std::string& line) {
-  for (int k = first; k <= last; ++k) {
-    scene.Frame();
-    if (!line.empty()) scene.FrameLine(line);
-    for (const CodedUser& u : users) scene.User(u.id, CodedBody(u, k));
-  }
-}
-
 namespace {
 
 constexpr float kToleranceM = 0.0001f;  // far below the 20 mm between frames

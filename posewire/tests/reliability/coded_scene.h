@@ -1,33 +1,22 @@
-// Scenes whose frames can be told apart in what the library delivers: in scene frame k every joint
-// of a user is raised by k * kFrameStepMm. Steps that large pass the filter's 1 cm jump threshold,
-// so each delivered joint is one of the played positions (the median of the last three), and a
-// frame is whole when all 20 joints carry the same k and the same user's x and z.
+// Telling coded scenes (test_support/coded_scene.h) apart in what the library delivers: each
+// delivered joint is one of the played positions (the median of the last three), and a frame is
+// whole when all 20 joints carry the same k and the same user's x and z.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "pipeline_fixture.h"
+#include "test_support/coded_scene.h"
 
 namespace reliability {
 
 using pipeline::Body;
 using pipeline::Frame;
-
-constexpr float kFrameStepMm = 20.0f;
-
-struct CodedUser {
-  int id;
-  float x, z;  // waist position, mm
-};
-
-// The user's body in scene frame k.
-Body CodedBody(const CodedUser& user, int k);
-
-// Appends scene frames first..last (inclusive) with every user present, and `line` (e.g.
-// "fail update") in each of them when it is not empty.
-void AddCodedFrames(pipeline::SceneBuilder& scene, const std::vector<CodedUser>& users, int first,
-                    int last, const std::string& line = "");
+using test_support::AddCodedFrames;
+using test_support::CodedBody;
+using test_support::CodedUser;
+using test_support::kFrameStepMm;
 
 struct Decoded {
   bool whole = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "coded_scene.h"
+#include "test_support/bare_tracking.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // From the sanitizer runtime (gcc ships no header for it): bytes allocated and not yet freed.
@@ -34,27 +35,13 @@ long HeapInUse() {
 #endif
 }
 
-void XN_CALLBACK_TYPE NewUser(xn::UserGenerator& g, XnUserID user, void*) {
-  g.GetSkeletonCap().RequestCalibration(user, TRUE);
-}
-void XN_CALLBACK_TYPE LostUser(xn::UserGenerator&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE CalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE CalibrationComplete(xn::SkeletonCapability& cap, XnUserID user, XnCalibrationStatus s, void*) {
-  if (s == XN_CALIBRATION_STATUS_OK) cap.StartTracking(user);
-}
-
 // One run of bare OpenNI as the worker drives it: context, user generator kept across runs,
 // handlers, generation, a few updates with joint reads, teardown.
 void BareOpenNIRun(xn::UserGenerator& generator) {
   xn::Context context;
   context.Init();
   generator.Create(context);
-  XnCallbackHandle user, calibration;
-  generator.RegisterUserCallbacks(NewUser, LostUser, nullptr, user);
-  xn::SkeletonCapability cap = generator.GetSkeletonCap();
-  cap.RegisterToCalibrationStart(CalibrationStart, nullptr, calibration);
-  cap.RegisterToCalibrationComplete(CalibrationComplete, nullptr, calibration);
-  cap.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
+  xn::SkeletonCapability cap = test_support::SetUpBareTracking(generator);
   context.StartGeneratingAll();
   for (int i = 0; i < 3; ++i) {
     context.WaitAndUpdateAll();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "posewire.h"
+#include "test_support/temp_file.h"
 
 namespace {
 
@@ -46,16 +47,12 @@ int Run(int wanted) {
 }  // namespace
 
 int main() {
-  char path[] = "/tmp/posewire-memcheck-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return 2;
-  close(fd);
-  std::ofstream(path) << Scene();
-  setenv("SIMSENSOR_SCENE", path, 1);
+  const std::string path = test_support::WriteTempFile(Scene(), "posewire-memcheck");
+  setenv("SIMSENSOR_SCENE", path.c_str(), 1);
 
   const int first = Run(20);
   const int second = Run(20);
-  std::remove(path);
+  std::remove(path.c_str());
   std::printf("frames received: %d, then %d\n", first, second);
   return first >= 20 && second >= 20 ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 
 #include "coded_scene.h"
 #include "posewire.h"
+#include "test_support/temp_file.h"
 
 namespace reliability {
 namespace {
@@ -42,12 +43,7 @@ TEST(Stress, CopiesDuringHundredsOfStartsAndStopsGetWholeFrames) {
     scene.Header("loop on");
     if (i == 1) scene.Header("rate 60");  // after the builder's "rate lockstep": wins
     AddCodedFrames(scene, users, 0, 99);
-    char path[] = "/tmp/posewire-stress-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << scene.Text();
-    paths[i] = path;
+    paths[i] = test_support::WriteTempFile(scene.Text(), "posewire-stress");
   }
   // Set while no worker runs: the worker reads them while creating its nodes.
   setenv("SIMSENSOR_SCENE", paths[0].c_str(), 1);

@@ -6,5 +6,7 @@
 #include "dialog/gdi.h"
 #include "dialog/message_map.h"
 #include "dialog/resources.h"
+#include "dialog/system.h"
 #include "dialog/win_types.h"
 #include "dialog/window.h"
+#include "dialog/window_dc.h"

@@ -1,5 +1,5 @@
 // Device contexts with exact Windows drawing semantics, drawn by our own rasteriser into an in-memory
-// image. Windows' device contexts (CClientDC, CPaintDC in window.h) copy the pixels a drawing touched
+// image. Windows' device contexts (CClientDC, CPaintDC in window_dc.h) copy the pixels a drawing touched
 // onto the window when they are released, so what reaches the screen is pixel-exact and the same
 // drawing can be checked without a display.
 #pragma once

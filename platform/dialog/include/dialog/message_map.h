@@ -41,6 +41,8 @@ class CCmdTarget {
   virtual const dialog::MessageMap* GetMessageMap() const;
 };
 
+// The macros open and close braces across each other, which the formatter cannot follow.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                     \
  protected:                                                       \
   static const ::dialog::MessageMap* GetThisMessageMap();         \
@@ -87,3 +89,4 @@ class CCmdTarget {
      static_cast<ThisClass*>(t)->OnTimer(static_cast<UINT_PTR>(w));        \
      return 0;                                                             \
    }},
+// clang-format on

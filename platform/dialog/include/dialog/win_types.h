@@ -67,18 +67,5 @@ constexpr int IDCANCEL = 2;
 constexpr int IDC_STATIC = -1;
 constexpr UINT ID_HELP = 0xE146;
 
-// System metrics.
-constexpr int SM_CXICON = 11;
-constexpr int SM_CYICON = 12;
-int GetSystemMetrics(int index);
-
 // Restart-manager support flags of the application object.
 constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x01;
-
-// Common-controls initialisation.
-constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
-struct INITCOMMONCONTROLSEX {
-  DWORD dwSize;
-  DWORD dwICC;
-};
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);

@@ -21,8 +21,6 @@
 
 class wxWindow;
 class wxTimer;
-class wxPaintDC;
-class CWnd;
 
 class CMenu {
  public:
@@ -37,28 +35,6 @@ class CMenu {
 
  private:
   std::vector<Item> m_items;
-};
-
-// A device context for a window's client area, usable outside the paint cycle. What was drawn reaches
-// the window when the context is released (CWnd::ReleaseDC).
-class CClientDC : public CDC {
- public:
-  explicit CClientDC(CWnd* wnd);
-  ~CClientDC() override;
-
- private:
-  CWnd* m_wnd;
-};
-
-// The device context of a WM_PAINT handler; what was drawn reaches the window when it goes out of
-// scope.
-class CPaintDC : public CDC {
- public:
-  explicit CPaintDC(CWnd* wnd);
-  ~CPaintDC() override;
-
- private:
-  std::unique_ptr<wxPaintDC> m_dc;
 };
 
 class CWnd : public CCmdTarget {
@@ -109,7 +85,6 @@ class CWnd : public CCmdTarget {
   void DetachWindow();
 
  private:
-  friend class CPaintDC;
   struct Message {
     UINT message;
     WPARAM wParam;
@@ -118,7 +93,6 @@ class CWnd : public CCmdTarget {
 
   wxWindow* m_wnd = nullptr;
   Message m_current{0, 0, 0};
-  bool m_paintDcMade = false;
   HICON m_icon = nullptr;
   std::unique_ptr<CMenu> m_sysMenu;
   std::map<int, std::unique_ptr<CWnd>> m_items;

@@ -1,6 +1,6 @@
-#include "bare_tracking.h"
+#include "test_support/bare_tracking.h"
 
-namespace bench {
+namespace test_support {
 namespace {
 
 void XN_CALLBACK_TYPE OnNewUser(xn::UserGenerator& g, XnUserID user, void*) {
@@ -25,4 +25,4 @@ xn::SkeletonCapability SetUpBareTracking(xn::UserGenerator& generator) {
   return cap;
 }
 
-}  // namespace bench
+}  // namespace test_support

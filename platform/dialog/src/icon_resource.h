@@ -1,4 +1,4 @@
-// Inside the layer: what an icon resource holds.
+// Inside the layer: what an icon resource holds (its images), and how the layer reads them.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,205 @@
+#include "user_node.h"
+
+#include <XnStatusCodes.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tracker {
+
+UserNode::UserNode(std::shared_ptr<DepthFeed> feed) : Generator(std::move(feed)), depth_(this->feed()->depth()) {}
+
+UserNode::~UserNode() { stopBeforeDestruction(); }
+
+XnBool UserNode::IsCapabilitySupported(const XnChar* name) {
+  return std::strcmp(name, XN_CAPABILITY_SKELETON) == 0;
+}
+
+// ---- Generator ---------------------------------------------------------------------------------
+
+XnStatus UserNode::UpdateData() {
+  const Pulled pulled = pull();
+  // The depth node's frame, read before taking the lock (no lock is held while calling OpenNI).
+  const XnDepthPixel* map = depth_.GetDepthMap();
+  XnMapOutputMode mode{};
+  XnFieldOfView fov{};
+  if (depth_.GetMapOutputMode(mode) != XN_STATUS_OK || depth_.GetFieldOfView(fov) != XN_STATUS_OK) map = nullptr;
+
+  std::vector<UserChange> changes;
+  std::vector<XnUserID> failed;
+  {
+    checked::LockGuard lock(mutex_);
+    failed.swap(failedCalibrations_);
+    // Nothing new from the depth node (no frame yet, stopped, or updated twice): nothing to segment.
+    if (pulled.taken.takes != 0 && accept(pulled)) {
+      const int width = map ? static_cast<int>(mode.nXRes) : 0;
+      const int height = map ? static_cast<int>(mode.nYRes) : 0;
+      const Camera camera = map ? cameraFromFieldOfView(width, height, fov.fHFOV, fov.fVFOV) : Camera{};
+      segmenter_.process({width, height, map}, camera, labels_, changes);
+      width_ = width;
+      height_ = height;
+    }
+  }
+  for (const UserChange& c : changes) {
+    const XnUserID uid = c.id;
+    switch (c.event) {
+      case UserEvent::New:
+        userCallbacks_.raise([uid](const UserHandlers& h, void* k) { if (h.added) h.added(uid, k); });
+        break;
+      case UserEvent::Lost:
+        userCallbacks_.raise([uid](const UserHandlers& h, void* k) { if (h.lost) h.lost(uid, k); });
+        break;
+      case UserEvent::Exit:
+        userExit_.raise([uid](XnModuleUserHandler h, void* k) { if (h) h(uid, k); });
+        break;
+      case UserEvent::ReEnter:
+        userReEnter_.raise([uid](XnModuleUserHandler h, void* k) { if (h) h(uid, k); });
+        break;
+    }
+  }
+  // Calibration cannot succeed without joints: each request ends here, as a failure.
+  for (XnUserID uid : failed) {
+    calibrationStart_.raise([uid](XnModuleCalibrationStart h, void* k) { if (h) h(uid, k); });
+    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) { if (h.start) h.start(uid, k); });
+    calibrationComplete_.raise([uid](XnModuleCalibrationComplete h, void* k) {
+      if (h) h(uid, XN_CALIBRATION_STATUS_NO_USER, k);
+    });
+    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) { if (h.end) h.end(uid, FALSE, k); });
+  }
+  return XN_STATUS_OK;
+}
+
+XnUInt32 UserNode::GetDataSize() {
+  checked::LockGuard lock(mutex_);
+  return static_cast<XnUInt32>(labels_.size() * sizeof(XnLabel));
+}
+
+// ---- UserGenerator -----------------------------------------------------------------------------
+
+bool UserNode::knows(XnUserID user) const {
+  const auto& users = segmenter_.users();
+  return std::any_of(users.begin(), users.end(), [&](const TrackedUser& u) { return u.id == user; });
+}
+
+XnUInt16 UserNode::GetNumberOfUsers() {
+  checked::LockGuard lock(mutex_);
+  return static_cast<XnUInt16>(segmenter_.users().size());
+}
+
+XnStatus UserNode::GetUsers(XnUserID* users, XnUInt16& count) {
+  if (users == nullptr && count > 0) return XN_STATUS_NULL_OUTPUT_PTR;
+  checked::LockGuard lock(mutex_);
+  const auto& tracked = segmenter_.users();
+  const XnUInt16 n = static_cast<XnUInt16>(std::min<size_t>(count, tracked.size()));
+  for (XnUInt16 i = 0; i < n; ++i) users[i] = tracked[i].id;
+  count = n;
+  return XN_STATUS_OK;
+}
+
+XnStatus UserNode::GetCoM(XnUserID user, XnPoint3D& com) {
+  checked::LockGuard lock(mutex_);
+  for (const TrackedUser& u : segmenter_.users())
+    if (u.id == user) {
+      com = {u.centreOfMass.x, u.centreOfMass.y, u.centreOfMass.z};
+      return XN_STATUS_OK;
+    }
+  return XN_STATUS_NO_SUCH_USER;
+}
+
+XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
+  if (scene == nullptr || scene->pMap == nullptr) return XN_STATUS_NULL_OUTPUT_PTR;
+  // OpenNI is asked before the lock is taken: no lock of ours is held while calling into it.
+  XnMapOutputMode mode{};
+  const bool haveMode = depth_.GetMapOutputMode(mode) == XN_STATUS_OK;
+  checked::LockGuard lock(mutex_);
+  if (user != 0 && !knows(user)) return XN_STATUS_NO_SUCH_USER;
+  if (labels_.empty() && haveMode) {
+    // Before the first frame: an empty map of the depth's size.
+    width_ = static_cast<int>(mode.nXRes);
+    height_ = static_cast<int>(mode.nYRes);
+    labels_.assign(static_cast<size_t>(width_) * height_, 0);
+  }
+  const std::vector<uint16_t>* out = &labels_;
+  if (user != 0) {
+    labelsOne_.resize(labels_.size());
+    for (size_t i = 0; i < labels_.size(); ++i) labelsOne_[i] = labels_[i] == user ? labels_[i] : 0;
+    out = &labelsOne_;
+  }
+  sceneOutput_.nTimestamp = timestampUs_;
+  sceneOutput_.nFrameID = static_cast<XnUInt32>(takes_);
+  sceneOutput_.nDataSize = static_cast<XnUInt32>(out->size() * sizeof(XnLabel));
+  sceneOutput_.bIsNew = TRUE;
+  XnMapMetaData& map = *scene->pMap;
+  if (map.pOutput != nullptr) *map.pOutput = sceneOutput_;
+  map.Res.X = map.FullRes.X = width_;
+  map.Res.Y = map.FullRes.Y = height_;
+  map.Offset.X = map.Offset.Y = 0;
+  map.PixelFormat = XN_PIXEL_FORMAT_GRAYSCALE_16_BIT;
+  map.nFPS = haveMode ? mode.nFPS : 0;
+  scene->pData = out->data();
+  return XN_STATUS_OK;
+}
+
+XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie, XnCallbackHandle& cb) {
+  return userCallbacks_.add({newUser, lostUser}, cookie, cb);
+}
+void UserNode::UnregisterUserCallbacks(XnCallbackHandle cb) { userCallbacks_.remove(cb); }
+XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) { return userExit_.add(h, cookie, cb); }
+void UserNode::UnregisterFromUserExit(XnCallbackHandle cb) { userExit_.remove(cb); }
+XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) { return userReEnter_.add(h, cookie, cb); }
+void UserNode::UnregisterFromUserReEnter(XnCallbackHandle cb) { userReEnter_.remove(cb); }
+
+// ---- Skeleton ----------------------------------------------------------------------------------
+
+XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
+  return jointConfiguration_.add(h, cookie, cb);
+}
+void UserNode::UnregisterFromJointConfigurationChange(XnCallbackHandle cb) { jointConfiguration_.remove(cb); }
+
+XnStatus UserNode::EnumerateActiveJoints(XnSkeletonJoint*, XnUInt16& count) {
+  count = 0;
+  return XN_STATUS_OK;
+}
+
+XnStatus UserNode::GetSkeletonJoint(XnUserID, XnSkeletonJoint, XnSkeletonJointTransformation&) {
+  return XN_STATUS_NOT_IMPLEMENTED;
+}
+XnStatus UserNode::GetSkeletonJointPosition(XnUserID, XnSkeletonJoint, XnSkeletonJointPosition&) {
+  return XN_STATUS_NOT_IMPLEMENTED;
+}
+XnStatus UserNode::GetSkeletonJointOrientation(XnUserID, XnSkeletonJoint, XnSkeletonJointOrientation&) {
+  return XN_STATUS_NOT_IMPLEMENTED;
+}
+
+XnStatus UserNode::RequestCalibration(XnUserID user, XnBool) {
+  checked::LockGuard lock(mutex_);
+  if (!knows(user)) return XN_STATUS_NO_SUCH_USER;
+  if (std::find(failedCalibrations_.begin(), failedCalibrations_.end(), user) == failedCalibrations_.end())
+    failedCalibrations_.push_back(user);
+  return XN_STATUS_OK;
+}
+
+XnStatus UserNode::GetCalibrationPose(XnChar* pose) {
+  if (pose == nullptr) return XN_STATUS_NULL_OUTPUT_PTR;
+  pose[0] = '\0';
+  return XN_STATUS_OK;
+}
+
+XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end, void* cookie, XnCallbackHandle& cb) {
+  return calibrationPair_.add({start, end}, cookie, cb);
+}
+void UserNode::UnregisterCalibrationCallbacks(XnCallbackHandle cb) { calibrationPair_.remove(cb); }
+XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie, XnCallbackHandle& cb) {
+  return calibrationProgress_.add(h, cookie, cb);
+}
+void UserNode::UnregisterFromCalibrationInProgress(XnCallbackHandle cb) { calibrationProgress_.remove(cb); }
+XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie, XnCallbackHandle& cb) {
+  return calibrationComplete_.add(h, cookie, cb);
+}
+void UserNode::UnregisterFromCalibrationComplete(XnCallbackHandle cb) { calibrationComplete_.remove(cb); }
+XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie, XnCallbackHandle& cb) {
+  return calibrationStart_.add(h, cookie, cb);
+}
+void UserNode::UnregisterFromCalibrationStart(XnCallbackHandle cb) { calibrationStart_.remove(cb); }
+
+}  // namespace tracker

@@ -1,0 +1,67 @@
+#include "background.h"
+
+#include "floor_plane.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tracker {
+
+double Background::threshold(double z) const {
+  return settings_.marginInFront + settings_.stepsInFront * depthStep(z);
+}
+
+void Background::classify(const DepthGrid& grid, std::vector<uint8_t>& foreground) const {
+  const size_t n = grid.mm.size();
+  foreground.assign(n, 0);
+  const bool known = depth_.size() == n;
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t z = grid.mm[i];
+    if (!z) continue;
+    const uint16_t b = known ? depth_[i] : 0;
+    if (b == 0) {
+      const uint16_t user = known ? userDepth_[i] : 0;
+      foreground[i] = user == 0 || z <= user + threshold(user) + settings_.uncovered;
+    } else {
+      foreground[i] = z < b - threshold(b);
+    }
+  }
+}
+
+void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCells) {
+  const size_t n = grid.mm.size();
+  if (depth_.size() != n) {
+    depth_.assign(n, 0);
+    candidate_.assign(n, 0);
+    age_.assign(n, 0);
+    userDepth_.assign(n, 0);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t z = grid.mm[i];
+    userDepth_[i] = userCells[i] ? z : 0;
+    if (!z || userCells[i]) {
+      age_[i] = 0;
+      continue;
+    }
+    uint16_t& b = depth_[i];
+    // Nothing known yet, or a farther surface revealed: that is the background now.
+    if (b == 0 || z > b) {
+      b = z;
+      age_[i] = 0;
+      continue;
+    }
+    if (b - z <= threshold(b)) continue;  // the background itself, within noise
+    // Something in front that is no user: learn it once it has stayed put.
+    if (age_[i] && std::abs(int(z) - int(candidate_[i])) <= settings_.sameSurface + threshold(z) - settings_.marginInFront) {
+      if (++age_[i] >= settings_.absorbFrames) {
+        b = z;
+        age_[i] = 0;
+      }
+    } else {
+      candidate_[i] = z;
+      age_[i] = 1;
+    }
+  }
+}
+
+}  // namespace tracker

@@ -1,0 +1,35 @@
+// Foreground cells joined into connected parts. Two neighbouring cells join only if their depths
+// differ by less than a threshold that grows with z², like the sensor's depth step, so two people
+// side by side or one behind the other stay apart wherever the depth shows a gap between them.
+#pragma once
+
+#include "depth_grid.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tracker {
+
+struct PartSettings {
+  double edgeBase = 30;   // mm
+  double edgeSteps = 6;   // depth steps (depthStep(z)) added to edgeBase
+  int minCells = 12;      // cells: smaller parts are noise and are dropped at once
+  // Parts at the same depth seen either side of something nearer (or of a hole: the shadow band) are
+  // one body cut by an occluder: a person behind another. Joined if their depths on the two sides
+  // of the gap differ by less than this plus `edgeSteps` depth steps, and the gap is at most
+  // `maxOccluderWidth` wide.
+  double occludedJoin = 150;      // mm
+  double maxOccluderWidth = 700;  // mm
+};
+
+struct Part {
+  int cells = 0;
+  int minX = 0, maxX = 0, minY = 0, maxY = 0;  // grid cells, inclusive
+};
+
+// `labels` gets 0 for no part and i + 1 for parts[i]; parts split by a nearer part are joined.
+// Storage is reused between calls.
+void findParts(const DepthGrid& grid, const std::vector<uint8_t>& foreground, std::vector<uint16_t>& labels,
+               std::vector<Part>& parts, const PartSettings& settings = {});
+
+}  // namespace tracker

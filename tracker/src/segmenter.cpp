@@ -1,0 +1,91 @@
+#include "segmenter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tracker {
+
+Segmenter::Segmenter(SegmenterSettings settings)
+    : settings_(settings), background_(settings.background), tracks_(settings.tracks) {}
+
+void Segmenter::reset(std::vector<UserChange>& changes) {
+  tracks_.clear(changes);
+  background_.reset();
+  floor_.reset();
+}
+
+void Segmenter::process(const DepthView& depth, const Camera& camera, std::vector<uint16_t>& labels,
+                        std::vector<UserChange>& changes) {
+  const bool usable = depth.mm && depth.width >= kGridTargetWidth / 4 && depth.height >= kGridTargetWidth / 4 &&
+                      camera.fx > 0 && camera.fy > 0;
+  if (!usable) {
+    // Nothing to see in: users go out of view as they would in an empty frame.
+    labels.assign(static_cast<size_t>(std::max(depth.width, 0)) * std::max(depth.height, 0), 0);
+    partLabels_.assign(grid_.mm.size(), 0);
+    candidates_.clear();
+    tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
+    return;
+  }
+  if (depth.width != frameWidth_ || depth.height != frameHeight_) {
+    reset(changes);
+    frameWidth_ = depth.width;
+    frameHeight_ = depth.height;
+  }
+  reduceDepth(depth, camera, grid_);
+  floor_ = estimateFloor(grid_, floor_, settings_.floor);
+  background_.classify(grid_, foreground_);
+  if (floor_) {
+    for (int gy = 0; gy < grid_.height; ++gy)
+      for (int gx = 0; gx < grid_.width; ++gx) {
+        const size_t c = static_cast<size_t>(gy) * grid_.width + gx;
+        if (!foreground_[c]) continue;
+        const Point3 p = grid_.point(gx, gy);
+        if (floor_->height(p) < settings_.floorBand + settings_.floorBandSteps * depthStep(p.z)) foreground_[c] = 0;
+      }
+  }
+  findParts(grid_, foreground_, partLabels_, parts_, settings_.parts);
+
+  candidates_.resize(parts_.size());
+  shapes_.resize(parts_.size());
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    shapes_[i] = describePart(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i], floor_, settings_.person);
+    Candidate& c = candidates_[i];
+    c.cells = parts_[i].cells;
+    c.person = looksLikePerson(shapes_[i], settings_.person);
+    c.keepable = couldBePerson(shapes_[i], settings_.person);
+    c.centre = shapes_[i].centre;
+  }
+  tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
+  attachLooseParts(grid_, partLabels_, parts_.size(), userCells_, settings_.looseParts);
+
+  userMask_.resize(userCells_.size());
+  for (size_t c = 0; c < userCells_.size(); ++c) userMask_[c] = userCells_[c] != 0;
+  background_.learn(grid_, userMask_);
+  expandLabels(depth, labels);
+}
+
+// Each pixel takes its cell's user if its own depth lies on that user's surface: a block on a
+// person's outline also holds background pixels.
+void Segmenter::expandLabels(const DepthView& depth, std::vector<uint16_t>& labels) const {
+  labels.assign(static_cast<size_t>(depth.width) * depth.height, 0);
+  const int step = grid_.step;
+  for (int y = 0; y < depth.height; ++y) {
+    const int gy = y / step;
+    if (gy >= grid_.height) break;
+    const uint16_t* in = depth.mm + static_cast<size_t>(y) * depth.width;
+    uint16_t* out = &labels[static_cast<size_t>(y) * depth.width];
+    for (int gx = 0; gx < grid_.width; ++gx) {
+      const size_t c = static_cast<size_t>(gy) * grid_.width + gx;
+      const uint32_t id = userCells_[c];
+      if (!id) continue;
+      const int cellZ = grid_.mm[c];
+      const int tolerance = static_cast<int>(settings_.parts.edgeBase + settings_.parts.edgeSteps * depthStep(cellZ));
+      for (int x = gx * step; x < (gx + 1) * step; ++x) {
+        const int z = in[x];
+        if (z && std::abs(z - cellZ) <= tolerance) out[x] = static_cast<uint16_t>(id);
+      }
+    }
+  }
+}
+
+}  // namespace tracker

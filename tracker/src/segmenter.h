@@ -1,0 +1,73 @@
+// People in a depth stream: the stages of this folder run in order on each frame, with the state that
+// lives across frames (floor, background, users) kept here.
+//
+//   depth frame → grid (depth_grid) → floor (floor_plane) → foreground (background, minus the floor)
+//   → parts (parts) → people (person_shape) → users (user_tracks) → cut-off limbs (loose_parts)
+//   → label map at the frame's size
+#pragma once
+
+#include "background.h"
+#include "depth_grid.h"
+#include "floor_plane.h"
+#include "loose_parts.h"
+#include "parts.h"
+#include "person_shape.h"
+#include "user_tracks.h"
+
+#include <optional>
+#include <vector>
+
+namespace tracker {
+
+struct SegmenterSettings {
+  FloorSettings floor;
+  BackgroundSettings background;
+  PartSettings parts;
+  PersonSettings person;
+  TrackSettings tracks;
+  LoosePartSettings looseParts;
+  // Cells this close to the floor are floor (feet merge with it anyway).
+  double floorBand = 60;     // mm
+  double floorBandSteps = 3;  // depth steps added to floorBand
+};
+
+class Segmenter {
+ public:
+  explicit Segmenter(SegmenterSettings settings = {});
+
+  // One frame. `labels` becomes the user id of each depth pixel (0 = no user), at the depth's size.
+  // `changes` gets this frame's user events appended. A frame of another size than the last one
+  // starts afresh: every user is lost and the scene is learned again.
+  void process(const DepthView& depth, const Camera& camera, std::vector<uint16_t>& labels,
+               std::vector<UserChange>& changes);
+
+  // Users in view or within their grace period, oldest first.
+  const std::vector<TrackedUser>& users() const { return tracks_.users(); }
+  const std::optional<FloorPlane>& floor() const { return floor_; }
+  // The last frame's stages, for tools and tests.
+  const DepthGrid& grid() const { return grid_; }
+  const std::vector<uint16_t>& partLabels() const { return partLabels_; }
+  const std::vector<Part>& parts() const { return parts_; }
+  const std::vector<Candidate>& candidates() const { return candidates_; }
+  const std::vector<PartShape>& shapes() const { return shapes_; }
+  void reset(std::vector<UserChange>& changes);
+
+ private:
+  void expandLabels(const DepthView& depth, std::vector<uint16_t>& labels) const;
+
+  SegmenterSettings settings_;
+  Background background_;
+  UserTracks tracks_;
+  std::optional<FloorPlane> floor_;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  DepthGrid grid_;
+  std::vector<uint8_t> foreground_;
+  std::vector<uint16_t> partLabels_;
+  std::vector<Part> parts_;
+  std::vector<Candidate> candidates_;
+  std::vector<PartShape> shapes_;
+  std::vector<uint32_t> userCells_;
+  std::vector<uint8_t> userMask_;
+};
+
+}  // namespace tracker

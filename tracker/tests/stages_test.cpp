@@ -1,0 +1,193 @@
+// The segmentation stages one by one, on drawn frames with known truth.
+#include "depth_grid.h"
+#include "drawn_scene.h"
+#include "floor_plane.h"
+#include "parts.h"
+#include "person_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tracker {
+namespace {
+
+using testing::DrawnScene;
+
+struct Drawn {
+  std::vector<uint16_t> depth, truth;
+  Camera camera;
+  DepthGrid grid;
+};
+
+Drawn drawAndReduce(const DrawnScene& scene, int width = 640, int height = 480) {
+  Drawn d;
+  scene.draw(width, height, d.depth, d.truth);
+  d.camera = scene.camera(width, height);
+  reduceDepth({width, height, d.depth.data()}, d.camera, d.grid);
+  return d;
+}
+
+TEST(Camera, FocalLengthFromFieldOfView) {
+  const Camera full = cameraFromFieldOfView(640, 480, 1.0144686707507438, 0.78980943449644714);
+  EXPECT_NEAR(full.fx, 575.8157, 1e-3);
+  EXPECT_NEAR(full.fy, 575.8157, 1e-3);
+  const Camera half = cameraFromFieldOfView(320, 240, 1.0144686707507438, 0.78980943449644714);
+  EXPECT_NEAR(half.fx, 575.8157 / 2, 1e-3);
+}
+
+TEST(ReduceDepth, KeepsTheNearestValidDepthOfEachBlockAndIgnoresImpossibleValues) {
+  // One 4 × 4 block per case (640 wide → 4 px per cell); the rest of the frame is empty.
+  struct Case {
+    std::vector<uint16_t> block;
+    uint16_t expected;
+  } cases[] = {
+      {std::vector<uint16_t>(16, 0), 0},
+      {{0, 0, 0, 0, 0, 1500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1500},
+      {{3000, 2000, 2500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1999}, 1999},
+      {{65535, 10001, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {{65535, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> frame(640 * 480, 0);
+    for (int i = 0; i < 16; ++i) frame[(i / 4) * 640 + 8 + i % 4] = c.block[i];
+    DepthGrid grid;
+    reduceDepth({640, 480, frame.data()}, cameraFromFieldOfView(640, 480, 1, 0.8), grid);
+    ASSERT_EQ(grid.width, 160);
+    ASSERT_EQ(grid.height, 120);
+    EXPECT_EQ(grid.mm[2], c.expected);
+    EXPECT_EQ(grid.mm[1], 0);
+  }
+}
+
+TEST(Floor, FoundWhereverTheSensorLooksAndNowhereElse) {
+  struct Case {
+    const char* name;
+    double sensorHeight, pitch, roll;
+    bool withFloor;
+    bool person;
+  } cases[] = {
+      {"level", 1000, 0, 0, true, false},
+      {"pitched down 20°", 1400, 0.35, 0, true, false},
+      {"rolled 10°", 800, 0.1, 0.17, true, false},
+      {"high and steep", 2200, 0.6, 0, true, true},
+      {"person in front of a wall, no floor in view", 1000, 0, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnScene scene;
+    scene.sensorHeight = c.sensorHeight;
+    scene.pitch = c.pitch;
+    scene.roll = c.roll;
+    scene.floor = c.withFloor;
+    scene.backWall = 4000;
+    if (c.person) scene.person(1, 0, 2200);
+    const Drawn d = drawAndReduce(scene);
+    const auto floor = estimateFloor(d.grid, std::nullopt);
+    if (!c.withFloor) {
+      EXPECT_FALSE(floor);
+      continue;
+    }
+    ASSERT_TRUE(floor);
+    EXPECT_NEAR(floor->offset, c.sensorHeight, 40);
+    // The world's up seen from the sensor: a sensor looking down sees it lean towards itself (−Z).
+    EXPECT_NEAR(floor->ny, std::cos(c.pitch) * std::cos(c.roll), 0.02);
+    EXPECT_NEAR(floor->nz, -std::sin(c.pitch), 0.02);
+  }
+}
+
+TEST(Parts, PeopleStayApartWhereTheDepthShowsAGap) {
+  struct Case {
+    const char* name;
+    double x1, z1, x2, z2;  // mm
+    size_t people;
+  } cases[] = {
+      {"side by side, a hand apart", -300, 2500, 300, 2500, 2},
+      {"one behind the other, overlapping in view", 0, 1800, 250, 2600, 2},
+      {"one behind the other, far", -100, 3200, 250, 3900, 2},
+      {"alone", 0, 2500, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnScene scene;
+    scene.floor = false;
+    scene.person(1, c.x1, c.z1);
+    if (c.people == 2) scene.person(2, c.x2, c.z2);
+    const Drawn d = drawAndReduce(scene);
+    std::vector<uint8_t> fg(d.grid.mm.size());
+    for (size_t i = 0; i < fg.size(); ++i) fg[i] = d.grid.mm[i] != 0;
+    std::vector<uint16_t> labels;
+    std::vector<Part> parts;
+    findParts(d.grid, fg, labels, parts);
+    // Each person's cells fall in one part of their own (limbs cut off by the other person may
+    // form small parts; the body must not merge with the other body).
+    std::vector<int> partOwner(parts.size() + 1, -1);
+    size_t big = 0;
+    for (const Part& p : parts) big += p.cells > 200;
+    EXPECT_EQ(big, c.people);
+    for (int gy = 0; gy < d.grid.height; ++gy)
+      for (int gx = 0; gx < d.grid.width; ++gx) {
+        const uint16_t l = labels[gy * d.grid.width + gx];
+        if (!l || parts[l - 1].cells <= 200) continue;
+        // The cell's depth is its block's nearest: the owner of that pixel.
+        int owner = -1;
+        for (int y = gy * 4; y < gy * 4 + 4; ++y)
+          for (int x = gx * 4; x < gx * 4 + 4; ++x)
+            if (d.depth[y * 640 + x] == d.grid.mm[gy * d.grid.width + gx]) owner = d.truth[y * 640 + x];
+        if (partOwner[l] == -1) partOwner[l] = owner;
+        ASSERT_EQ(partOwner[l], owner) << "part " << l << " holds two people at cell " << gx << "," << gy;
+      }
+  }
+}
+
+TEST(PersonShape, PeopleAreTakenAndThingsAreNot) {
+  struct Case {
+    const char* name;
+    void (*draw)(DrawnScene&);
+    bool person;
+  } cases[] = {
+      {"standing person", [](DrawnScene& s) { s.person(1, 0, 2500); }, true},
+      {"person with arms out", [](DrawnScene& s) { s.person(1, 0, 3000, 1750, true); }, true},
+      {"short person far away", [](DrawnScene& s) { s.person(1, 300, 4200, 1500); }, true},
+      {"child", [](DrawnScene& s) { s.person(1, 0, 2500, 1200); }, true},
+      {"person cut by the picture's side", [](DrawnScene& s) { s.person(1, -1250, 2400); }, true},
+      {"person so close that only the upper body shows", [](DrawnScene& s) { s.person(1, 0, 900); }, true},
+      {"chair", [](DrawnScene& s) { s.chair(0, 2500); }, false},
+      {"table", [](DrawnScene& s) { s.table(0, 2800); }, false},
+      {"dog", [](DrawnScene& s) { s.dog(0, 2200); }, false},
+      {"curtain", [](DrawnScene& s) { s.curtain(-1200, 1200, 3500); }, false},
+      {"cupboard", [](DrawnScene& s) { s.box(-500, 0, 3000, 700, 2000, 3600); }, false},
+      {"wall edge", [](DrawnScene& s) { s.box(-3000, 0, 2000, -900, 2600, 6000); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnScene scene;
+    scene.sensorHeight = 1200;
+    scene.pitch = 0.1;
+    c.draw(scene);
+    const Drawn d = drawAndReduce(scene);
+    const auto floor = estimateFloor(d.grid, std::nullopt);
+    ASSERT_TRUE(floor);
+    // Everything above the floor band is foreground here: no background to compare with.
+    std::vector<uint8_t> fg(d.grid.mm.size(), 0);
+    for (int gy = 0; gy < d.grid.height; ++gy)
+      for (int gx = 0; gx < d.grid.width; ++gx)
+        if (d.grid.mm[gy * d.grid.width + gx]) fg[gy * d.grid.width + gx] = floor->height(d.grid.point(gx, gy)) > 80;
+    std::vector<uint16_t> labels;
+    std::vector<Part> parts;
+    findParts(d.grid, fg, labels, parts);
+    ASSERT_FALSE(parts.empty());
+    size_t people = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const PartShape s = describePart(d.grid, labels, static_cast<uint16_t>(i + 1), parts[i], floor);
+      people += looksLikePerson(s);
+      if (looksLikePerson(s) != c.person && parts[i].cells > 100)
+        ADD_FAILURE() << "part " << i + 1 << ": area " << s.area << " width " << s.width << " height " << s.heightExtent
+                      << " top " << s.top << " thickness " << s.thickness << " fill " << s.fill << " band " << s.topBandWidth;
+    }
+    EXPECT_EQ(people, c.person ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace tracker
