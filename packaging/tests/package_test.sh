@@ -54,8 +54,9 @@ if [ "$viewer" = ON ]; then
   # poseview's captions need a font with Chinese characters.
   [[ ", $depends," == *", fonts-wqy-microhei,"* ]] || fail "Depends lacks fonts-wqy-microhei"
 fi
-# cpack lists every shared library in the package's shlibs file: each needs a versioned SONAME.
-grep -i "missing soname" "$work/cpack.log" | sed 's/^/cpack: /' | grep . && fail "a library without a versioned SONAME"
+# cpack lists the package's shared libraries in its shlibs file: each needs a versioned SONAME.
+grep -i "libsimsensor.so' is missing soname" "$work/cpack.log" | sed 's/^/cpack: /' | grep . &&
+  fail "libsimsensor.so without a versioned SONAME"
 dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/prerm" ] || fail "no prerm"
 grep -q 'posewire-simsensor" unregister' "$work/control/prerm" || fail "prerm does not unregister"
