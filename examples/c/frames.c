@@ -29,13 +29,19 @@ int main(int argc, char** argv) {
       printf("frame %d, w %.0f\n", frames, joints[0].w); /* w: 0 until the filter has 3 frames */
       PrintJoint("head", &joints[3]);
       PrintJoint("waist", &joints[0]);
-      PrintJoint("right hand", &joints[7]);
-      PrintJoint("left hand", &joints[11]);
+      PrintJoint("right_hand", &joints[7]); /* posecat's joint names */
+      PrintJoint("left_hand", &joints[11]);
     }
     nanosleep(&pause, NULL);
   }
   pwKinectUnInit(); /* stops tracking within 3000 ms; always 0 */
 
-  if (frames < wanted) fprintf(stderr, "frames: %d of %d frames in %d s\n", frames, wanted, kGiveUpMs / 1000);
+  if (frames < wanted) {
+    fprintf(stderr,
+            "frames: %d of %d frames in %d s: nobody was tracked. OpenNI needs a sensor with a user tracker,\n"
+            "or posewire's simulated sensor: run 'posewire-simsensor register' once (or point\n"
+            "OPEN_NI_INSTALL_PATH at a registry that lists it, e.g. build/release/openni in a build tree).\n",
+            frames, wanted, kGiveUpMs / 1000);
+  }
   return frames == wanted ? 0 : 1;
 }

@@ -55,7 +55,10 @@ def main():
     finally:
         lib.pwKinectUnInit()  # stops tracking within 3000 ms: always before the program ends
     if frames < wanted:
-        print(f"frames.py: {frames} of {wanted} frames in 10 s", file=sys.stderr)
+        print(f"frames.py: {frames} of {wanted} frames in 10 s: nobody was tracked. OpenNI needs a sensor\n"
+              "with a user tracker, or posewire's simulated sensor: run 'posewire-simsensor register' once\n"
+              "(or point OPEN_NI_INSTALL_PATH at a registry that lists it, e.g. build/release/openni in a\n"
+              "build tree).", file=sys.stderr)
         return 1
     return 0
 

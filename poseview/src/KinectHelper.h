@@ -5,8 +5,9 @@
 #include "posewire.h"
 #include "winkernel.h"
 
-// The library's file name. It is looked for where the dynamic loader looks (the program's run path
-// points beside the program), never in the current directory.
+// The library's file name. It is loaded from the program's own library folders first, by absolute
+// path (build tree: ../posewire beside the program's folder; installed: ../lib), and only then by
+// name where the dynamic loader looks (LD_LIBRARY_PATH, the run path, the system's folders).
 #define POSEWIRE_LIBRARY_FILE_NAME L"libposewire.so"
 
 class CKinectHelper {

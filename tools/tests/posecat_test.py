@@ -1,18 +1,23 @@
 """posecat as a host: its three formats, every way it ends, and its reports of what is missing.
 
-Most cases run posecat against a stand-in libposewire.so that logs the calls it gets and delivers a
-new frame on every third copy call (frame n: joint s = (n + s/4, -s/8, 2 + s/16, 1)); one runs it
-against the real library and the simulated sensor. The environment comes from the test's
+Most cases run a copy of posecat whose own library folder holds a stand-in libposewire.so that logs
+the calls it gets and delivers a new frame on every third copy call (frame n: joint s = (n + s/4,
+-s/8, 2 + s/16, 1)); the rest run posecat in the build tree against the real library, with the
+simulated sensor or with no sensor at all. The environment comes from the test's
 registration: POSECAT, FAKE_COMPLETE_DIR, FAKE_INCOMPLETE_DIR, POSEWIRE_LIBRARY_DIR,
 OPEN_NI_INSTALL_PATH and SIMSENSOR_SCENE.
 """
+import fcntl
 import json
 import os
 import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
+import termios
+import time
 import unittest
 
 POSECAT = os.environ["POSECAT"]
@@ -27,8 +32,8 @@ def fake_joint(frame, slot):
     return [frame + slot / 4, -slot / 8, 2 + slot / 16, 1.0]
 
 
-class FakeLibrary(unittest.TestCase):
-    """posecat with the logging stand-in library."""
+class StandIn(unittest.TestCase):
+    """Runs copies of posecat with the logging stand-in library as their own."""
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
@@ -37,19 +42,31 @@ class FakeLibrary(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp)
 
-    def env(self, library_dir=None):
-        env = dict(os.environ)
-        env["LD_LIBRARY_PATH"] = library_dir or os.environ["FAKE_COMPLETE_DIR"]
-        env["FAKE_POSEWIRE_LOG"] = self.log
-        return env
+    def env(self):
+        return dict(os.environ, FAKE_POSEWIRE_LOG=self.log)
+
+    def posecat_with(self, library_dir):
+        """A copy of posecat with the stand-in from library_dir in its own library folder (the
+        build tree's layout: PROGRAM/../posewire)."""
+        prefix = os.path.join(self.tmp, os.path.basename(library_dir))
+        if not os.path.exists(prefix):
+            os.makedirs(os.path.join(prefix, "bin"))
+            shutil.copy(POSECAT, os.path.join(prefix, "bin", "posecat"))
+            shutil.copytree(library_dir, os.path.join(prefix, "posewire"))
+        return os.path.join(prefix, "bin", "posecat")
 
     def calls(self):
         with open(self.log) as f:
             return f.read().split("\n")[:-1]
 
-    def run_posecat(self, *args, library_dir=None, program=POSECAT):
-        return subprocess.run([program, *args], env=self.env(library_dir), capture_output=True,
-                              text=True, timeout=60)
+    def run_posecat(self, *args, library_dir=None, program=None):
+        program = program or self.posecat_with(library_dir or os.environ["FAKE_COMPLETE_DIR"])
+        return subprocess.run([program, *args], env=self.env(), capture_output=True, text=True, timeout=60)
+
+
+
+class FakeLibrary(StandIn):
+    """posecat with the logging stand-in library."""
 
     def test_json_lines_hold_time_and_named_joints_in_slot_order(self):
         result = self.run_posecat("--json", "--frames", "3")
@@ -94,7 +111,8 @@ class FakeLibrary(unittest.TestCase):
                 if os.path.exists(self.log):
                     os.remove(self.log)
                 args = ["--json"] + (["--seconds", "0.3"] if how == "seconds" else [])
-                with subprocess.Popen([POSECAT, *args], env=self.env(), stdout=subprocess.PIPE,
+                with subprocess.Popen([self.posecat_with(os.environ["FAKE_COMPLETE_DIR"]), *args],
+                                      env=self.env(), stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True) as posecat:
                     json.loads(posecat.stdout.readline())  # tracking runs and frames flow
                     if how.startswith("SIG"):
@@ -107,12 +125,55 @@ class FakeLibrary(unittest.TestCase):
                 self.assertEqual(stderr, "")
                 self.assertEqual(self.calls(), ["load", "init", "uninit", "unload"])
 
+    def test_a_signal_ends_a_long_poll_or_a_write_to_a_full_pipe_at_once(self):
+        # Only the signal can end these runs: a minute between polls, or an output nobody reads.
+        for wait, args in [("long poll", ["--json", "--poll-ms", "60000"]),
+                           ("full pipe", ["--json", "--poll-ms", "1"])]:
+            for name in ["SIGINT", "SIGTERM"]:
+                with self.subTest(wait=wait, signal=name):
+                    if os.path.exists(self.log):
+                        os.remove(self.log)
+                    with subprocess.Popen([self.posecat_with(os.environ["FAKE_COMPLETE_DIR"]), *args],
+                                          env=self.env(), stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE) as posecat:
+                        self.wait_until(lambda: os.path.exists(self.log) and "init" in self.calls())
+                        if wait == "full pipe":
+                            self.wait_until(lambda: self.pipe_full(posecat.stdout))
+                        time.sleep(0.2)  # well into the wait
+                        signalled = time.monotonic()
+                        posecat.send_signal(getattr(signal, name))
+                        try:
+                            status = posecat.wait(timeout=10)
+                        except subprocess.TimeoutExpired:
+                            posecat.kill()
+                            self.fail("a minute's poll period or a full pipe held posecat up")
+                        took = time.monotonic() - signalled
+                    self.assertEqual(status, 0)
+                    self.assertLess(took, 10, "a minute's poll period or a full pipe held posecat up")
+                    self.assertEqual(self.calls(), ["load", "init", "uninit", "unload"])
+
+    def wait_until(self, condition, seconds=30):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, "posecat did not get there")
+            time.sleep(0.05)
+
+    @staticmethod
+    def pipe_full(pipe):
+        """Whether the pipe has stopped filling: the same byte count, over a frame's worth, 0.3 s apart."""
+        def unread():
+            return struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0\0\0\0"))[0]
+        before = unread()
+        time.sleep(0.3)
+        return before > 1000 and unread() == before
+
     def test_missing_library_is_reported(self):
         # A copy of posecat in a folder of its own: nothing beside it, nothing on the library path.
         program = os.path.join(self.tmp, "bin", "posecat")
         os.mkdir(os.path.dirname(program))
         shutil.copy(POSECAT, program)
-        result = self.run_posecat("--frames", "1", library_dir=self.tmp, program=program)
+        result = subprocess.run([program, "--frames", "1"], env=dict(self.env(), LD_LIBRARY_PATH=self.tmp),
+                                capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 1)
         self.assertIn("cannot load libposewire.so", result.stderr)
         self.assertEqual(result.stdout, "")
@@ -141,7 +202,10 @@ class FakeLibrary(unittest.TestCase):
 
     def test_bad_options_are_refused_before_loading(self):
         for args in [["--frames"], ["--frames", "2.5"], ["--frames", "-1"], ["--seconds", "x"],
-                     ["--seconds", "inf"], ["--poll-ms", "99999999999999999999"], ["--xml"]]:
+                     ["--seconds", "inf"], ["--wait", "-1"], ["--wait"],
+                     ["--osc", "127.0.0.1"], ["--osc", "127.0.0.1:0"], ["--osc", "127.0.0.1:65536"],
+                     ["--osc", ":9000"], ["--osc", "no-such-host.invalid:9000"], ["--osc-layout", "xml"],
+                     ["--poll-ms", "99999999999999999999"], ["--xml"]]:
             with self.subTest(args=args):
                 result = self.run_posecat(*args)
                 self.assertEqual(result.returncode, 2)
@@ -151,9 +215,96 @@ class FakeLibrary(unittest.TestCase):
     def test_help_describes_the_options(self):
         result = self.run_posecat("--help")
         self.assertEqual(result.returncode, 0)
-        for option in ["--json", "--csv", "--frames", "--seconds", "--poll-ms"]:
+        for option in ["--json", "--csv", "--frames", "--seconds", "--wait", "--poll-ms"]:
             self.assertIn(option, result.stdout)
         self.assertFalse(os.path.exists(self.log))
+
+
+def bits(value):
+    return f"{struct.unpack('<I', struct.pack('<f', value))[0]:08x}"
+
+
+class OscOutput(StandIn):
+    """posecat --osc, received by a liblo server (OSC_RECEIVER) and by liblo's oscdump."""
+
+    def receive(self, frames, *args):
+        """Runs posecat with the stand-in for `frames` frames, sending to a fresh receiver; returns
+        posecat's JSON frames and the receiver's lines."""
+        with subprocess.Popen([os.environ["OSC_RECEIVER"], str(frames)], stdout=subprocess.PIPE,
+                              text=True) as receiver:
+            port = receiver.stdout.readline().strip()
+            result = self.run_posecat("--json", "--frames", str(frames),
+                                      *[a.replace("PORT", port) for a in args])
+            lines = receiver.stdout.read().splitlines()
+            self.assertEqual(receiver.wait(timeout=30), 0, "the receiver did not get every bundle")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return [json.loads(line) for line in result.stdout.splitlines()], lines
+
+    def frame_message(self, line, json_frame):
+        path, types, ms, w = line.split()
+        self.assertEqual((path, types, w), ("/posewire/frame", "ff", bits(1.0)))
+        sent_ms = struct.unpack("<f", bytes.fromhex(ms)[::-1])[0]
+        self.assertAlmostEqual(sent_ms, json_frame["ms"], delta=0.001 + json_frame["ms"] * 1e-7)
+
+    def test_joint_layout_sends_each_frame_as_one_bundle_of_named_joints(self):
+        for target in ["127.0.0.1:PORT", "localhost:PORT"]:
+            with self.subTest(target=target):
+                frames, lines = self.receive(3, "--osc", target)
+                self.assertEqual(len(lines), 3 * 22)
+                for n in range(1, 4):
+                    bundle = lines[(n - 1) * 22:n * 22]
+                    self.assertEqual(bundle[0], "bundle")
+                    self.frame_message(bundle[1], frames[n - 1])
+                    self.assertEqual(bundle[2:], [
+                        f"/joint sifff {name} 1 " + " ".join(bits(v) for v in fake_joint(n, s)[:3])
+                        for s, name in enumerate(SLOTS)])
+
+    def test_address_layout_sends_one_address_per_joint(self):
+        frames, lines = self.receive(2, "--osc", "127.0.0.1:PORT", "--osc-layout", "address")
+        self.assertEqual(len(lines), 2 * 22)
+        for n in range(1, 3):
+            bundle = lines[(n - 1) * 22:n * 22]
+            self.assertEqual(bundle[0], "bundle")
+            self.frame_message(bundle[1], frames[n - 1])
+            self.assertEqual(bundle[2:], [f"/posewire/{name} ffff " + " ".join(bits(v) for v in fake_joint(n, s))
+                                          for s, name in enumerate(SLOTS)])
+
+    def test_ipv6_address(self):
+        import socket
+        with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as server:
+            server.bind(("::1", 0))
+            server.settimeout(30)
+            result = self.run_posecat("--frames", "1", "--osc", f"[::1]:{server.getsockname()[1]}")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(server.recv(65536).startswith(b"#bundle\0"))
+
+    def test_oscdump_shows_the_frame(self):
+        import socket
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        with subprocess.Popen(["oscdump", "-L", str(port)], stdout=subprocess.PIPE, text=True) as dump:
+            time.sleep(0.5)  # listening
+            result = self.run_posecat("--json", "--frames", "1", "--osc", f"127.0.0.1:{port}")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            lines = [dump.stdout.readline() for _ in range(21)]
+            dump.terminate()
+        print("".join(lines), file=sys.stderr)
+        # oscdump prints floats with six decimals: the stand-in's values are exact in them.
+        self.assertRegex(lines[0], r"/posewire/frame ff \d+\.\d+ 1\.000000$")
+        for s, name in enumerate(SLOTS):
+            x, y, z = fake_joint(1, s)[:3]
+            self.assertTrue(lines[1 + s].rstrip().endswith(f'/joint sifff "{name}" 1 {x:f} {y:f} {z:f}'),
+                            lines[1 + s])
+
+    def test_frames_go_on_when_nobody_receives(self):
+        # Nobody listens on the discard port: the refusal shows on a later send, is warned about
+        # once, and standard output gets every frame.
+        result = self.run_posecat("--json", "--frames", "5", "--osc", "127.0.0.1:9")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(result.stdout.splitlines()), 5)
+        self.assertEqual(result.stderr.count("posecat: cannot send OSC to 127.0.0.1:9"), 1, result.stderr)
+        self.assertIn("going on", result.stderr)
 
 
 def f32(value):
@@ -181,6 +332,38 @@ class RealLibrary(unittest.TestCase):
             return f32(total - (raw + raw))
         head = [f32(v) for v in frames[2]["head"]]
         self.assertEqual(head, [published(-100), published(650), published(2200), 1.0])
+
+    def test_a_library_planted_in_the_current_directory_is_not_loaded(self):
+        # An empty entry in LD_LIBRARY_PATH means the current directory to the dynamic loader; posecat's
+        # own library folder comes first.
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copy(os.path.join(os.environ["FAKE_COMPLETE_DIR"], "libposewire.so"), tmp)
+            log = os.path.join(tmp, "calls.log")
+            for path in [":", "", os.environ["FAKE_COMPLETE_DIR"] + ":"]:
+                with self.subTest(LD_LIBRARY_PATH=path):
+                    env = dict(os.environ, LD_LIBRARY_PATH=path, FAKE_POSEWIRE_LOG=log)
+                    result = subprocess.run([POSECAT, "--json", "--frames", "1"], cwd=tmp, env=env,
+                                            capture_output=True, text=True, timeout=60)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertFalse(os.path.exists(log), "the planted library was loaded")
+                    # The real library's first frame: zeros, w included (the stand-in's w is 1).
+                    frame = json.loads(result.stdout)["joints"]
+                    self.assertEqual(set(map(tuple, frame.values())), {(0, 0, 0, 0)})
+
+    def test_without_a_tracker_it_gives_up_after_the_wait(self):
+        # Nobody in front of the sensor: no frame ever.
+        with tempfile.NamedTemporaryFile("w", suffix=".scene") as empty:
+            empty.write("scene 1\nframe\n")
+            empty.flush()
+            env = dict(os.environ, SIMSENSOR_SCENE=empty.name)
+            for args, seconds in [(["--frames", "1", "--wait", "1"], 1), (["--wait", "0.5"], 0.5),
+                                  (["--json", "--seconds", "60", "--wait", "1.5"], 1.5)]:
+                with self.subTest(args=args):
+                    result = subprocess.run([POSECAT, *args], env=env, capture_output=True, text=True,
+                                            timeout=60)
+                    self.assertEqual(result.returncode, 3, result.stderr)
+                    self.assertEqual(result.stdout, "")
+                    self.assertIn(f"posecat: no frame within {seconds:g} s;", result.stderr)
 
 
 if __name__ == "__main__":

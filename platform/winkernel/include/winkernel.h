@@ -77,6 +77,10 @@ void DeleteCriticalSection(CRITICAL_SECTION* section);
 HMODULE LoadLibraryW(LPCWSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
+// The running program's own file (module must be null: other modules are not supported), as an
+// absolute path with symbolic links resolved. Returns the path's length without the terminator; when
+// the buffer is too small it holds the truncated path and size is returned; 0 on failure.
+DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD size);
 
 // The shared object that holds an address, with a new reference to it that FreeLibrary drops:
 // while the reference is held the shared object stays loaded. Only the from-address form is

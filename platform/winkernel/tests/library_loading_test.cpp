@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -27,6 +31,23 @@ TEST(LibraryLoading, MissingOrBadNamesGiveNull) {
   EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
   EXPECT_EQ(GetProcAddress(nullptr, "cos"), nullptr);
   EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+TEST(LibraryLoading, ProgramFileNameIsTheRunningProgramsAbsolutePath) {
+  char narrow[4096];
+  const ssize_t length = readlink("/proc/self/exe", narrow, sizeof narrow);
+  ASSERT_GT(length, 0);
+  const std::wstring expected(narrow, narrow + length);  // the build path is ASCII
+  wchar_t path[4096];
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, 4096), expected.size());
+  EXPECT_EQ(std::wstring(path), expected);
+  // Too small: truncated, terminated, and the buffer's size returned.
+  wchar_t small[5] = {L'x', L'x', L'x', L'x', L'x'};
+  EXPECT_EQ(GetModuleFileNameW(nullptr, small, 4), 4u);
+  EXPECT_EQ(std::wstring(small), expected.substr(0, 3));
+  EXPECT_EQ(small[4], L'x');
+  EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(path), path, 4096), 0u);
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, 0), 0u);
 }
 
 bool Loaded(const char* path) {

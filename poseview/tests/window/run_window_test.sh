@@ -3,20 +3,23 @@
 # simulated sensor:
 #   1. with a scene of one person standing still, the canvas turns black with a green dot at each
 #      joint where the scene puts it; the OK button ends the program with status 0, and tracking was
-#      stopped (OpenNI generation ended) before the library was unloaded;
+#      stopped (OpenNI generation ended) before the library was unloaded. It runs in a folder that
+#      holds another libposewire.so, with an empty entry (the current directory) on LD_LIBRARY_PATH:
+#      the library in the program's own library folder is the one loaded;
 #   2. without the library beside the program, the dialog opens all the same, the canvas keeps the
 #      control's own content; a right-click brings up the system menu, whose About item (chosen by
 #      its mnemonic) opens the About box; its OK button closes it, and the main dialog's OK button
 #      ends the program with status 0.
 #
-# usage: run_window_test.sh POSEVIEW LIBDIR PROBE OPENNI_ROOT SCENE WORKDIR
-#        (re-runs itself under xvfb-run; LIBDIR holds libposewire.so)
+# usage: run_window_test.sh POSEVIEW PROBE OPENNI_ROOT SCENE WORKDIR PLANTED
+#        (re-runs itself under xvfb-run; PLANTED is a libposewire.so that notes its loading in the
+#        file named by FAKE_POSEWIRE_LOG)
 set -euo pipefail
 if [ -z "${POSEVIEW_UNDER_XVFB:-}" ]; then
   export POSEVIEW_UNDER_XVFB=1
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
-poseview=$1 libdir=$2 probe=$3 openni_root=$4 scene=$5 work=$6
+poseview=$1 probe=$2 openni_root=$3 scene=$4 work=$5 planted=$6
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 
@@ -58,13 +61,14 @@ case ":$runpath:" in
 esac
 case ":$runpath:" in *::*) fail "run path '$runpath' has an empty entry: the current directory" ;; esac
 
-# 1. The real library and the simulated sensor. Under AddressSanitizer the run path does not work
-# for dlopen (the sanitizer's dlopen wrapper becomes the caller, whose run path is empty), so the
-# library's folder goes on LD_LIBRARY_PATH; in a plain build the run path finds it.
+# 1. The real library and the simulated sensor, a planted library in the current directory.
+mkdir -p "$work/planted"
+cp "$planted" "$work/planted/libposewire.so"
 export OPEN_NI_INSTALL_PATH=$openni_root SIMSENSOR_SCENE=$scene POSEVIEW_PROBE_LOG=$work/calls.log
+export FAKE_POSEWIRE_LOG=$work/planted.log
 # The probe is preloaded ahead of the AddressSanitizer runtime, which does no harm here.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-start env LD_PRELOAD="$probe" LD_LIBRARY_PATH="$libdir" "$poseview"
+start env -C "$work/planted" LD_PRELOAD="$probe" LD_LIBRARY_PATH=: "$poseview"
 sleep 1
 # A person is tracked once calibrated and three frames have been smoothed; under the sanitizers
 # start-up is slow, so look again for a while.
@@ -82,7 +86,8 @@ grep -qx stop "$work/calls.log" || fail "tracking was never stopped"
 [ "$(grep -nx stop "$work/calls.log" | tail -1 | cut -d: -f1)" -lt \
   "$(grep -nx unload "$work/calls.log" | head -1 | cut -d: -f1)" ] ||
   fail "the library was unloaded before tracking stopped: $(tr '\n' ' ' <"$work/calls.log")"
-echo "with the library: person drawn, OK ends with status 0, tracking stopped before unloading"
+[ ! -e "$work/planted.log" ] || fail "the libposewire.so in the current directory was loaded"
+echo "with the library: its own library loaded (not the planted one), person drawn, OK ends with status 0, tracking stopped before unloading"
 
 # 2. No library: a copy of the program whose run path ($ORIGIN/../posewire) leads nowhere.
 mkdir -p "$work/alone/bin"

@@ -1,0 +1,32 @@
+// posecat's Open Sound Control output: each frame as one timestamped OSC bundle over UDP, built by
+// liblo.
+#pragma once
+
+#include <lo/lo.h>
+
+#include <string>
+
+#include "posewire.h"
+
+enum class OscLayout {
+  Joint,    // /joint name user x y z, one message per joint (the OSC skeleton streamers' layout)
+  Address,  // /posewire/<name> x y z w, one address per joint
+};
+
+class OscOutput {
+ public:
+  // `target` is HOST:PORT ([ADDRESS]:PORT for an IPv6 address). False with `error` set when the
+  // port is not a number from 1 to 65535, the host cannot be resolved or no address of it can be used.
+  bool Open(const std::string& target, OscLayout layout, std::string& error);
+  // Sends one frame: `ms` since tracking started, the joints in slot order under `names`. False
+  // when the bundle could not be sent; `error` then says why.
+  bool Send(double ms, const SkeletonJoint* joints, const char* const* names, std::string& error);
+  ~OscOutput();
+  OscOutput() = default;
+  OscOutput(const OscOutput&) = delete;
+  OscOutput& operator=(const OscOutput&) = delete;
+
+ private:
+  int m_socket = -1;  // UDP, connected to the receiver
+  OscLayout m_layout = OscLayout::Joint;
+};
