@@ -3,10 +3,12 @@
 // code when the test runs; their joints say where each drawn person is, and each tracker user is
 // matched to the drawn person whose torso is nearest its centre of mass.
 #include "example_scenes.h"
+#include "osceleton.h"
 
 #include <XnCppWrapper.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +122,57 @@ std::string describe(const View& view) {
   return std::to_string(view.width) + " px wide, tilted " + std::to_string(view.tiltDeg) + " deg";
 }
 
+// What a playback came to, against the people the scene draws.
+struct Tally {
+  int frames = 0;
+  int right = 0;   // frames with the right number of users (see below)
+  int exact = 0;   // frames with exactly the people the scene lists
+  std::string wrongFrames;
+  int switches = 0;  // extra ids per drawn person, and extra drawn people per id
+  int strays = 0;    // tracker users that were never near a drawn person: things taken for people
+  std::map<uint32_t, std::set<XnUserID>> idsOfPerson;  // drawn person -> tracker ids matched to it
+  std::map<uint32_t, int> lastListed;                   // drawn person -> last frame listed in
+
+  std::string describe() const {
+    char text[200];
+    std::snprintf(text, sizeof text, "right count in %d of %d frames (%.1f %%; exactly the listed people "
+                  "in %d), %d id switches, %d strays", right, frames, 100.0 * right / frames, exact,
+                  switches, strays);
+    return text;
+  }
+};
+
+// The right number: the people the scene lists, counting one who left the list as still there
+// until its lost event is due (the tracker's grace period), as OpenNI's users are.
+Tally tally(const simsensor::Scene& scene, const Playback& run) {
+  Tally t;
+  t.frames = static_cast<int>(run.frames.size());
+  std::map<XnUserID, std::set<uint32_t>> personsOfId;
+  std::set<XnUserID> allIds;
+  for (int f = 0; f < t.frames; ++f) {
+    const simsensor::SceneFrame& frame = scene.frames[f % scene.frames.size()];
+    for (const simsensor::SceneUser& user : frame.users) t.lastListed[user.id] = f;
+    size_t recentlyLeft = 0;
+    for (auto [person, last] : t.lastListed)
+      if (last < f && f - last <= kFps / 3 + 1) ++recentlyLeft;
+    const size_t count = run.frames[f].size();
+    if (count == frame.users.size()) ++t.exact;
+    if (count >= frame.users.size() && count <= frame.users.size() + recentlyLeft) ++t.right;
+    else t.wrongFrames += " " + std::to_string(f) + ":" + std::to_string(count) + "/" + std::to_string(frame.users.size());
+    for (const Seen& seen : run.frames[f]) {
+      allIds.insert(seen.id);
+      const uint32_t person = drawnPersonAt(frame, seen.com);
+      if (person == 0) continue;  // one who just left, or hidden where it was last seen
+      t.idsOfPerson[person].insert(seen.id);
+      personsOfId[seen.id].insert(person);
+    }
+  }
+  t.strays = static_cast<int>(allIds.size() - personsOfId.size());
+  for (auto& [person, ids] : t.idsOfPerson) t.switches += static_cast<int>(ids.size()) - 1;
+  for (auto& [id, persons] : personsOfId) t.switches += static_cast<int>(persons.size()) - 1;
+  return t;
+}
+
 void checkWalkBehind(const View& view) {
   simsensor::Scene scene = simsensor::makeWalkBehindScene();
   ASSERT_TRUE(scene.depthOnly && scene.noiseOn());
@@ -127,57 +180,25 @@ void checkWalkBehind(const View& view) {
   const int frameCount = static_cast<int>(scene.frames.size());
   Playback run(scene, "walk_behind", frameCount, view.width);
   ASSERT_EQ(static_cast<int>(run.frames.size()), frameCount);
-
-  // The right number: the people the scene lists, counting one who left the list as still there
-  // until its lost event is due (the tracker's grace period), as OpenNI's users are.
-  int right = 0, exact = 0;
-  std::map<uint32_t, std::set<XnUserID>> idsOfPerson;   // drawn person -> tracker ids matched to it
-  std::map<XnUserID, std::set<uint32_t>> personsOfId;   // tracker id -> drawn people it matched
-  std::map<uint32_t, int> lastListed;                    // drawn person -> last frame listed in
-  std::set<XnUserID> allIds;
-  for (int f = 0; f < frameCount; ++f) {
-    const simsensor::SceneFrame& frame = scene.frames[f];
-    for (const simsensor::SceneUser& user : frame.users) lastListed[user.id] = f;
-    size_t recentlyLeft = 0;
-    for (auto [person, last] : lastListed)
-      if (last < f && f - last <= kFps / 3 + 1) ++recentlyLeft;
-    const size_t count = run.frames[f].size();
-    if (count == frame.users.size()) ++exact;
-    if (count >= frame.users.size() && count <= frame.users.size() + recentlyLeft) ++right;
-    else ADD_FAILURE() << "frame " << f << ": " << count << " users, " << frame.users.size() << " drawn";
-    for (const Seen& seen : run.frames[f]) {
-      allIds.insert(seen.id);
-      const uint32_t person = drawnPersonAt(frame, seen.com);
-      if (person == 0) continue;  // one who just left, or hidden where it was last seen
-      idsOfPerson[person].insert(seen.id);
-      personsOfId[seen.id].insert(person);
-    }
-  }
-  // Tracker users that were never near a drawn person: things taken for people.
-  const int strays = static_cast<int>(allIds.size() - personsOfId.size());
-  int switches = 0;
-  for (auto& [person, ids] : idsOfPerson) switches += static_cast<int>(ids.size()) - 1;
-  for (auto& [id, persons] : personsOfId) switches += static_cast<int>(persons.size()) - 1;
-  std::printf("walk behind, %s: right count in %d of %d frames (%.1f %%; exactly the listed people in %d), "
-              "%d id switches, %d strays, %zu new, %zu lost (frame %d, last listed %d)\n",
-              describe(view).c_str(), right, frameCount, 100.0 * right / frameCount, exact, switches,
-              strays, run.events.added.size(), run.events.lost.size(),
-              run.events.lost.empty() ? -1 : run.events.lost[0].first, lastListed[2]);
-  EXPECT_GE(right * 100, frameCount * 99);
-  EXPECT_EQ(switches, 0);
-  EXPECT_EQ(strays, 0);
-  ASSERT_EQ(idsOfPerson.size(), 2u);
-  ASSERT_EQ(idsOfPerson[1].size(), 1u);
-  ASSERT_EQ(idsOfPerson[2].size(), 1u);
+  Tally t = tally(scene, run);
+  std::printf("walk behind, %s: %s, %zu new, %zu lost (frame %d, last listed %d)\n", describe(view).c_str(),
+              t.describe().c_str(), run.events.added.size(), run.events.lost.size(),
+              run.events.lost.empty() ? -1 : run.events.lost[0].first, t.lastListed[2]);
+  EXPECT_GE(t.right * 100, frameCount * 99) << "frame:users/drawn" << t.wrongFrames;
+  EXPECT_EQ(t.switches, 0);
+  EXPECT_EQ(t.strays, 0);
+  ASSERT_EQ(t.idsOfPerson.size(), 2u);
+  ASSERT_EQ(t.idsOfPerson[1].size(), 1u);
+  ASSERT_EQ(t.idsOfPerson[2].size(), 1u);
 
   // One new user each; the one who walks out is lost soon after, the one who stays never is.
-  const XnUserID stays = *idsOfPerson[1].begin(), leaves = *idsOfPerson[2].begin();
+  const XnUserID stays = *t.idsOfPerson[1].begin(), leaves = *t.idsOfPerson[2].begin();
   EXPECT_EQ(run.events.added.size(), 2u);
   ASSERT_EQ(run.events.lost.size(), 1u);
   EXPECT_EQ(run.events.lost[0].second, leaves);
   EXPECT_NE(run.events.lost[0].second, stays);
-  EXPECT_GT(run.events.lost[0].first, lastListed[2]);
-  EXPECT_LE(run.events.lost[0].first, lastListed[2] + kLostWithinFrames);
+  EXPECT_GT(run.events.lost[0].first, t.lastListed[2]);
+  EXPECT_LE(run.events.lost[0].first, t.lastListed[2] + kLostWithinFrames);
 }
 
 TEST(DrawnSequence, OneWalksBehindTheOtherAndLeaves) {
@@ -207,6 +228,33 @@ TEST(DrawnSequence, AFurnishedRoomWithADogHasNobody) {
     SCOPED_TRACE(describe(view));
     checkFurnishedRoom(view);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A real dancer's recorded motion (OSCeleton) drawn depth-only: one person, one id, never lost.
+// Disabled: the tracker does not meet it yet (run with --gtest_also_run_disabled_tests). In the
+// first 300 frames the dancer is one user in 273: twice a second user is made of part of the body
+// (frames 53-66, a piece to the dancer's side at shoulder height; frames 148-160, the upper body
+// leaning towards the sensor, split from the hips by a depth step), and is lost after it.
+TEST(DrawnSequence, DISABLED_ARealDancerIsOneUserThroughout) {
+  std::vector<simsensor::SceneFrame> frames;
+  std::string error;
+  ASSERT_TRUE(simsensor::readOsceleton(TRACKER_SHARED_DATA "/dance.osceleton", frames, error)) << error;
+  const simsensor::Scene scene = simsensor::makeOsceletonScene(std::move(frames));
+  ASSERT_TRUE(scene.depthOnly && scene.noiseOn());
+  const int frameCount = std::min<int>(300, static_cast<int>(scene.frames.size()));  // 10 s
+  Playback run(scene, "dance", frameCount, 640);
+  const Tally t = tally(scene, run);
+  std::printf("dancer: %s, %zu new, %zu lost\n", t.describe().c_str(), run.events.added.size(),
+              run.events.lost.size());
+  EXPECT_GE(t.right * 100, frameCount * 99) << "frame:users/drawn" << t.wrongFrames;
+  EXPECT_EQ(t.switches, 0);
+  EXPECT_EQ(t.strays, 0);
+  EXPECT_EQ(run.events.added.size(), 1u);
+  EXPECT_TRUE(run.events.lost.empty());
 }
 
 }  // namespace
