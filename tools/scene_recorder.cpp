@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -47,6 +48,9 @@ bool SceneRecorder::Start(std::string& error) {
     error = "the user generator has no skeleton capability";
     return false;
   }
+  if (users_.GetSkeletonCap().NeedPoseForCalibration())
+    std::fprintf(stderr, "posewire-record: this tracker calibrates only after a pose, which the recorder "
+                         "does not wait for: users may never be tracked\n");
   XnCallbackHandle userHandle, startHandle, completeHandle;
   users_.RegisterUserCallbacks(OnNewUser, OnLostUser, this, userHandle);
   xn::SkeletonCapability skeleton = users_.GetSkeletonCap();
