@@ -32,23 +32,27 @@ void OnSignal(int) { g_stop = 1; }
 struct Options {
   long frames = -1;       // stop after this many frames; -1: no limit
   double seconds = -1.0;  // stop after this long; -1: no limit
+  std::string oni;        // an OpenNI recording to play as the sensor; empty: the live sensor
   std::string output;
 };
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: posewire-record [--frames N] [--seconds S] OUTPUT.scene\n"
+               "usage: posewire-record [--frames N] [--seconds S] [--oni FILE.oni] OUTPUT.scene\n"
                "Records the users OpenNI's user generator tracks (every user's 24 joints each frame,\n"
                "users appearing and leaving, calibration outcomes, the frame rate) as a scene file\n"
                "of the simulated sensor; play it back with SIMSENSOR_SCENE=OUTPUT.scene.\n"
                "  --frames N    stop after N frames\n"
                "  --seconds S   stop after S seconds\n"
+               "  --oni FILE    play an OpenNI recording as the sensor (it loops): the user\n"
+               "                generator, e.g. posewire's open tracker, works on its depth\n"
                "  -h, --help    show this text\n"
                "Without a limit it records until Ctrl+C or SIGTERM. The scene is written when the\n"
                "recording ends, through a temporary file beside OUTPUT that is then renamed.\n"
                "OpenNI reads its module registry from $OPEN_NI_INSTALL_PATH/var/lib/ni/modules.xml\n"
                "(/var/lib/ni/modules.xml when unset).\n"
-               "Exit status: 0 recorded, 2 bad options, 3 no user generator, 4 output not writable.\n");
+               "Exit status: 0 recorded, 2 bad options, 3 no user generator (or a recording that does not\n"
+               "play), 4 output not writable.\n");
 }
 
 bool ParseNumber(const char* text, double& value) {
@@ -82,6 +86,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
       } else {
         options.seconds = value;
       }
+      continue;
+    }
+    if (arg == "--oni") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "posewire-record: --oni needs a recording's file name\n");
+        return kBadUsage;
+      }
+      options.oni = argv[++i];
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {
@@ -136,21 +148,22 @@ int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
-  std::string tempPath;
-  const int fd = MakeTempFile(options.output, tempPath);
-  if (fd < 0) return kCannotWrite;
-
   struct sigaction onSignal = {};
   onSignal.sa_handler = OnSignal;
   sigemptyset(&onSignal.sa_mask);
   sigaction(SIGINT, &onSignal, nullptr);
   sigaction(SIGTERM, &onSignal, nullptr);
 
+  // Handlers first: from here on a signal ends the recording with the file written, never midway.
+  std::string tempPath;
+  const int fd = MakeTempFile(options.output, tempPath);
+  if (fd < 0) return kCannotWrite;
+
   simsensor::Scene scene;
   {
     SceneRecorder recorder;
     std::string error;
-    if (!recorder.Start(error)) {
+    if (!recorder.Start(options.oni, error)) {
       std::fprintf(stderr, "posewire-record: %s\n", error.c_str());
       close(fd);
       unlink(tempPath.c_str());
@@ -163,7 +176,7 @@ int main(int argc, char** argv) {
       if (options.seconds >= 0 &&
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds)
         break;
-      if (recorder.TextSizeBound() > simsensor::kMaxSceneBytes) {
+      if (recorder.Full()) {
         std::fprintf(stderr, "posewire-record: stopping: the scene has reached the largest size the "
                              "simulated sensor reads (%zu MiB)\n", simsensor::kMaxSceneBytes >> 20);
         break;

@@ -28,14 +28,22 @@ std::string Describe(const char* what, XnStatus status) {
 SceneRecorder::~SceneRecorder() {
   if (started_) context_.StopGeneratingAll();
   users_.Release();
+  player_.Release();
   context_.Release();
 }
 
-bool SceneRecorder::Start(std::string& error) {
+bool SceneRecorder::Start(const std::string& oni, std::string& error) {
   XnStatus status = context_.Init();
   if (status != XN_STATUS_OK) {
     error = Describe("OpenNI did not start", status);
     return false;
+  }
+  if (!oni.empty()) {
+    status = context_.OpenFileRecording(oni.c_str(), player_);
+    if (status != XN_STATUS_OK) {
+      error = Describe(("cannot play " + oni).c_str(), status);
+      return false;
+    }
   }
   status = users_.Create(context_);
   if (status != XN_STATUS_OK || !users_.IsValid()) {
@@ -71,6 +79,11 @@ bool SceneRecorder::Start(std::string& error) {
   started_ = true;
   textBound_ = kHeaderBoundBytes;
   return true;
+}
+
+bool SceneRecorder::Full() const {
+  return textBound_ + kFrameLinesBoundBytes + simsensor::kMaxUsersPerFrame * kUserLineBoundBytes >
+         simsensor::kMaxSceneBytes;
 }
 
 void SceneRecorder::RequestCalibration(XnUserID user) {

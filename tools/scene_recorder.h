@@ -20,17 +20,19 @@ class SceneRecorder {
   SceneRecorder& operator=(const SceneRecorder&) = delete;
   ~SceneRecorder();
 
-  // Initialises OpenNI, creates the user generator with calibrating-and-tracking handlers (profile
-  // ALL) and starts generating. False with `error` filled when there is no user generator.
-  bool Start(std::string& error);
+  // Initialises OpenNI (playing the recording `oni` as the sensor when not empty), creates the user
+  // generator with calibrating-and-tracking handlers (profile ALL) and starts generating. False with
+  // `error` filled when there is no user generator.
+  bool Start(const std::string& oni, std::string& error);
 
   // One update: waits for the next frame and records it; a failed update is recorded as one. An
   // update that waited in vain (no frame for 2 s) records nothing.
   void RecordNextFrame();
 
   size_t FrameCount() const { return scene_.frames.size(); }
-  // An upper bound of the size the scene's text has so far, in bytes.
-  size_t TextSizeBound() const { return textBound_; }
+  // True when one more frame could take the scene's text past the largest scene the simulated
+  // sensor reads.
+  bool Full() const;
 
   // The scene so far: joints of not-yet-tracked users filled in, rate and calibration timing set.
   simsensor::Scene Finish();
@@ -51,6 +53,7 @@ class SceneRecorder {
   };
 
   xn::Context context_;
+  xn::Player player_;
   xn::UserGenerator users_;
   bool started_ = false;
   simsensor::Scene scene_;

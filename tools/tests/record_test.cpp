@@ -249,6 +249,28 @@ TEST_F(RecordTest, RecordedScenePlaysBackTheSameToOpenNIAndToPosewire) {
   EXPECT_EQ(std::memcmp(fromOriginal.data(), fromReplay.data(), fromOriginal.size() * sizeof(SkeletonJoint)), 0);
 }
 
+TEST_F(RecordTest, OpenTrackerOnARecordingIsRecordedWithItsFailingCalibrations) {
+  // The open tracker finds people but tracks no skeletons yet: every calibration fails.
+  const std::string oni = std::string(POSEWIRE_SHARED_DATA) + "/user_new.oni";
+  if (access(oni.c_str(), R_OK) != 0) GTEST_SKIP() << "recording not found: " << oni;
+  setenv("OPEN_NI_INSTALL_PATH", TRACKER_OPENNI_ROOT, 1);
+  Folder folder;
+  const std::string recorded = folder.path + "/tracker.scene";
+  const Outcome run = Record({"--oni", oni, "--frames", "16", recorded}, "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  simsensor::Scene got;
+  simsensor::SceneError error;
+  ASSERT_TRUE(simsensor::loadSceneFile(recorded, got, error)) << error.message();
+  EXPECT_EQ(got.frames.size(), 16u);
+  EXPECT_EQ(got.rate, 30u) << "what the recording says";
+  size_t withUsers = 0;
+  for (const simsensor::SceneFrame& f : got.frames) withUsers += !f.users.empty();
+  EXPECT_GT(withUsers, 0u);
+  ASSERT_FALSE(got.calibration.empty());
+  for (const auto& [user, outcomes] : got.calibration)
+    EXPECT_EQ(outcomes, std::vector<bool>{false}) << "user " << user;
+}
+
 TEST_F(RecordTest, SignalEndsTheRecordingWithACompleteSceneAndNoTemporaryFile) {
   SceneBuilder scene;
   scene.Header("loop on");
@@ -322,6 +344,9 @@ TEST_F(RecordTest, BadStartsSayWhyAndLeaveNothing) {
       {{folder.path + "/missing/out.scene"}, 4, "cannot write " + folder.path + "/missing/out.scene",
        POSEWIRE_OPENNI_ROOT},
       {{out}, 3, "OpenNI offers no user generator", POSEWIRE_OPENNI_EMPTY_ROOT},
+      {{"--oni", folder.path + "/none.oni", out}, 3, "cannot play " + folder.path + "/none.oni",
+       POSEWIRE_OPENNI_ROOT},
+      {{"--oni"}, 2, "--oni needs a recording's file name", POSEWIRE_OPENNI_ROOT},
       {{"--help"}, 0, "", POSEWIRE_OPENNI_ROOT},
   };
   for (const Case& c : cases) {
