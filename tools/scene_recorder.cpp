@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr size_t kHeaderBoundBytes = 4096;
 // OpenNI gives up waiting for a frame after 2000 ms: a sensor that delivers nothing for a while.
 // Such an update is not a frame of the scene.
 constexpr XnStatus kNoFrameYet = XN_STATUS_WAIT_DATA_TIMEOUT;
+constexpr std::chrono::milliseconds kAfterFailedUpdate{10};  // as posewire waits after one
 constexpr XnUInt16 kUserBufferSize = 64;  // more than any tracker reports
 constexpr uint32_t kMinRate = 1, kMaxRate = 1000;  // frames per second the format accepts
 constexpr uint32_t kFallbackRate = 30;             // fps, when nothing says otherwise
@@ -130,8 +132,10 @@ void SceneRecorder::RecordNextFrame() {
   lastFrame_ = now;
   simsensor::SceneFrame frame;
   if (status != XN_STATUS_OK) {
-    // The sensor failed this update and took in nothing: replayed, the same update fails.
+    // The sensor failed this update and took in nothing: replayed, the same update fails. A sensor
+    // that fails at once every time is not spun on.
     frame.failUpdate = true;
+    std::this_thread::sleep_for(kAfterFailedUpdate);
   } else {
     RecordUsers(frame);
   }
