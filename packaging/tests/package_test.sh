@@ -24,7 +24,7 @@ required=(
   /usr/include/posewire.h "$lib/pkgconfig/posewire.pc"
   "$lib/cmake/posewire/posewireConfig.cmake" "$lib/cmake/posewire/posewireConfigVersion.cmake"
   "$lib/cmake/posewire/posewireTargets.cmake"
-  /usr/bin/posecat /usr/bin/posewire-simsensor /usr/bin/simsensor-scene
+  /usr/bin/posecat /usr/bin/posewire-record /usr/bin/posewire-simsensor /usr/bin/simsensor-scene
   "$lib/posewire/libsimsensor.so" /usr/bin/posewire-tracker "$lib/posewire/libopentracker.so"
   /usr/share/doc/posewire/README.md /usr/share/doc/posewire/examples/c/frames.c
   /usr/share/doc/posewire/examples/python/frames.py

@@ -1,0 +1,213 @@
+#include "scene_recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// The longest text formatScene writes for one user line: "user 65535", 72 numbers of at most 16
+// characters each (" %.9g"), the newline; and for a frame's own lines.
+constexpr size_t kUserLineBoundBytes = 11 + 72 * 16 + 1;
+constexpr size_t kFrameLinesBoundBytes = 64;
+constexpr size_t kHeaderBoundBytes = 4096;
+// OpenNI gives up waiting for a frame after 2000 ms: a sensor that delivers nothing for a while.
+// Such an update is not a frame of the scene.
+constexpr XnStatus kNoFrameYet = XN_STATUS_WAIT_DATA_TIMEOUT;
+constexpr std::chrono::milliseconds kAfterFailedUpdate{10};  // as posewire waits after one
+constexpr XnUInt16 kUserBufferSize = 64;  // more than any tracker reports
+constexpr uint32_t kMinRate = 1, kMaxRate = 1000;  // frames per second the format accepts
+constexpr uint32_t kFallbackRate = 30;             // fps, when nothing says otherwise
+constexpr uint32_t kMaxCalibrationFrames = 100000;
+
+std::string Describe(const char* what, XnStatus status) {
+  return std::string(what) + ": " + xnGetStatusString(status);
+}
+
+}  // namespace
+
+SceneRecorder::~SceneRecorder() {
+  if (started_) context_.StopGeneratingAll();
+  users_.Release();
+  player_.Release();
+  context_.Release();
+}
+
+bool SceneRecorder::Start(const std::string& oni, std::string& error) {
+  XnStatus status = context_.Init();
+  if (status != XN_STATUS_OK) {
+    error = Describe("OpenNI did not start", status);
+    return false;
+  }
+  if (!oni.empty()) {
+    status = context_.OpenFileRecording(oni.c_str(), player_);
+    if (status != XN_STATUS_OK) {
+      error = Describe(("cannot play " + oni).c_str(), status);
+      return false;
+    }
+  }
+  status = users_.Create(context_);
+  if (status != XN_STATUS_OK || !users_.IsValid()) {
+    error = Describe("OpenNI offers no user generator", status) +
+            " (is a sensor with a user tracker, or the simulated sensor, registered? "
+            "See OPEN_NI_INSTALL_PATH)";
+    return false;
+  }
+  if (!users_.IsCapabilitySupported(XN_CAPABILITY_SKELETON)) {
+    error = "the user generator has no skeleton capability";
+    return false;
+  }
+  if (users_.GetSkeletonCap().NeedPoseForCalibration())
+    std::fprintf(stderr, "posewire-record: this tracker calibrates only after a pose, which the recorder "
+                         "does not wait for: users may never be tracked\n");
+  XnCallbackHandle userHandle, startHandle, completeHandle;
+  users_.RegisterUserCallbacks(OnNewUser, OnLostUser, this, userHandle);
+  xn::SkeletonCapability skeleton = users_.GetSkeletonCap();
+  skeleton.RegisterToCalibrationStart(OnCalibrationStart, this, startHandle);
+  skeleton.RegisterToCalibrationComplete(OnCalibrationComplete, this, completeHandle);
+  skeleton.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
+
+  xn::DepthGenerator depth;
+  if (context_.FindExistingNode(XN_NODE_TYPE_DEPTH, depth) == XN_STATUS_OK && depth.IsValid()) {
+    XnMapOutputMode mode;
+    if (depth.GetMapOutputMode(mode) == XN_STATUS_OK) depthFps_ = mode.nFPS;
+  }
+  status = context_.StartGeneratingAll();
+  if (status != XN_STATUS_OK) {
+    error = Describe("the user generator did not start", status);
+    return false;
+  }
+  started_ = true;
+  textBound_ = kHeaderBoundBytes;
+  return true;
+}
+
+bool SceneRecorder::Full() const {
+  return textBound_ + kFrameLinesBoundBytes + simsensor::kMaxUsersPerFrame * kUserLineBoundBytes >
+         simsensor::kMaxSceneBytes;
+}
+
+void SceneRecorder::RequestCalibration(XnUserID user) {
+  calibrationRequestFrame_[user] = scene_.frames.size();
+  users_.GetSkeletonCap().RequestCalibration(user, TRUE);
+}
+
+void XN_CALLBACK_TYPE SceneRecorder::OnNewUser(xn::UserGenerator&, XnUserID user, void* self) {
+  auto* recorder = static_cast<SceneRecorder*>(self);
+  recorder->present_.insert(user);
+  recorder->RequestCalibration(user);
+}
+
+void XN_CALLBACK_TYPE SceneRecorder::OnLostUser(xn::UserGenerator&, XnUserID user, void* self) {
+  auto* recorder = static_cast<SceneRecorder*>(self);
+  // A user who comes back is new to the tracker, whose calibration outcomes start again: the
+  // scene's `calibration` line keeps those of the first stay.
+  recorder->present_.erase(user);
+  recorder->outcomesClosed_[user] = true;
+  recorder->untracked_.erase(user);  // never tracked this stay: its slots keep the centre of mass
+  recorder->calibrationRequestFrame_.erase(user);
+}
+
+void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
+
+void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationComplete(xn::SkeletonCapability& skeleton,
+                                                           XnUserID user, XnCalibrationStatus status,
+                                                           void* self) {
+  auto* recorder = static_cast<SceneRecorder*>(self);
+  const bool ok = status == XN_CALIBRATION_STATUS_OK;
+  if (!recorder->outcomesClosed_[user]) recorder->scene_.calibration[user].push_back(ok);
+  auto request = recorder->calibrationRequestFrame_.find(user);
+  if (request != recorder->calibrationRequestFrame_.end() && recorder->calibrationFrames_ < 0)
+    recorder->calibrationFrames_ = static_cast<long>(recorder->scene_.frames.size() - request->second);
+  if (ok) skeleton.StartTracking(user);
+  else recorder->RequestCalibration(user);
+}
+
+void SceneRecorder::RecordNextFrame() {
+  const XnStatus status = context_.WaitAndUpdateAll();
+  if (status == kNoFrameYet) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (scene_.frames.empty()) firstFrame_ = now;
+  lastFrame_ = now;
+  simsensor::SceneFrame frame;
+  if (status != XN_STATUS_OK) {
+    // The sensor failed this update and took in nothing: replayed, the same update fails. A sensor
+    // that fails at once every time is not spun on.
+    frame.failUpdate = true;
+    std::this_thread::sleep_for(kAfterFailedUpdate);
+  } else {
+    RecordUsers(frame);
+  }
+  textBound_ += kFrameLinesBoundBytes + frame.users.size() * kUserLineBoundBytes;
+  scene_.frames.push_back(std::move(frame));
+}
+
+void SceneRecorder::RecordUsers(simsensor::SceneFrame& frame) {
+  XnUserID ids[kUserBufferSize];
+  XnUInt16 count = kUserBufferSize;
+  if (users_.GetUsers(ids, count) != XN_STATUS_OK) {
+    // The tracker would not list its users: replayed, the listing fails again. Those of the frame
+    // before who have not been lost are still there and can be read by id.
+    frame.failUsers = true;
+    count = 0;
+    if (!scene_.frames.empty())
+      for (const simsensor::SceneUser& u : scene_.frames.back().users)
+        if (present_.count(u.id) != 0) ids[count++] = u.id;
+  }
+  count = static_cast<XnUInt16>(std::min<size_t>(count, simsensor::kMaxUsersPerFrame));
+  xn::SkeletonCapability skeleton = users_.GetSkeletonCap();
+  for (XnUInt16 i = 0; i < count; ++i) {
+    if (ids[i] == 0 || ids[i] > simsensor::kMaxUserId) continue;
+    simsensor::SceneUser user;
+    user.id = ids[i];
+    if (skeleton.IsTracking(ids[i])) {
+      for (int j = 1; j <= simsensor::kJointCount; ++j) {
+        XnSkeletonJointPosition p;
+        if (skeleton.GetSkeletonJointPosition(ids[i], static_cast<XnSkeletonJoint>(j), p) != XN_STATUS_OK)
+          continue;  // not delivered: stays at zero, and out of the scene's `joints`
+        user.joints[j - 1] = {p.position.X, p.position.Y, p.position.Z};
+        deliveredMask_ |= 1u << j;
+      }
+      FillUntracked(user.id, user);
+    } else {
+      // Not tracked yet: the body stands where the tracker sees the user until its first tracked
+      // pose is known, which then fills these frames.
+      XnPoint3D com = {0, 0, 0};
+      users_.GetCoM(ids[i], com);
+      user.joints.fill({com.X, com.Y, com.Z});
+      untracked_[user.id].push_back({scene_.frames.size(), frame.users.size()});
+    }
+    frame.users.push_back(user);
+  }
+}
+
+void SceneRecorder::FillUntracked(uint32_t user, const simsensor::SceneUser& tracked) {
+  auto pending = untracked_.find(user);
+  if (pending == untracked_.end()) return;
+  for (const Pending& at : pending->second) scene_.frames[at.frame].users[at.slot].joints = tracked.joints;
+  untracked_.erase(pending);
+}
+
+simsensor::Scene SceneRecorder::Finish() {
+  simsensor::Scene scene = scene_;
+  scene.lockstep = false;
+  scene.loop = false;
+  scene.poseNeeded = false;
+  if (deliveredMask_ != 0) scene.jointMask = deliveredMask_;
+  // The last outcome repeats: a run of equal ones at the end says the same as one.
+  for (auto& [user, outcomes] : scene.calibration)
+    while (outcomes.size() >= 2 && outcomes[outcomes.size() - 2] == outcomes.back()) outcomes.pop_back();
+  if (calibrationFrames_ >= 1)
+    scene.calibrationFrames = static_cast<uint32_t>(std::min<long>(calibrationFrames_, kMaxCalibrationFrames));
+  uint32_t rate = depthFps_;
+  if (rate == 0) {
+    // No depth generator to ask: the rate the frames came at.
+    const double seconds = std::chrono::duration<double>(lastFrame_ - firstFrame_).count();
+    rate = scene.frames.size() >= 2 && seconds > 0
+               ? static_cast<uint32_t>(std::lround(static_cast<double>(scene.frames.size() - 1) / seconds))
+               : kFallbackRate;
+  }
+  scene.rate = std::clamp(rate, kMinRate, kMaxRate);
+  return scene;
+}
