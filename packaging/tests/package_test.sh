@@ -55,8 +55,8 @@ if [ "$viewer" = ON ]; then
   [[ ", $depends," == *", fonts-wqy-microhei,"* ]] || fail "Depends lacks fonts-wqy-microhei"
 fi
 # cpack lists the package's shared libraries in its shlibs file: each needs a versioned SONAME.
-grep -i "libsimsensor.so' is missing soname" "$work/cpack.log" | sed 's/^/cpack: /' | grep . &&
-  fail "libsimsensor.so without a versioned SONAME"
+grep -i "is missing soname" "$work/cpack.log" | sed 's/^/cpack: /' | grep . &&
+  fail "a module without a versioned SONAME"
 dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/prerm" ] || fail "no prerm"
 grep -q 'posewire-simsensor" unregister' "$work/control/prerm" || fail "prerm does not unregister"
@@ -68,6 +68,8 @@ root="$work/root"
 readelf -d "$root$lib/libposewire.so.1.0.0" | grep -q 'SONAME.*\[libposewire\.so\.1\]' || fail "SONAME"
 readelf -d "$root$lib/posewire/libsimsensor.so" | grep -q 'SONAME.*\[libsimsensor\.so\.1\]' ||
   fail "libsimsensor.so's SONAME"
+readelf -d "$root$lib/posewire/libopentracker.so" | grep -q 'SONAME.*\[libopentracker\.so\.1\]' ||
+  fail "libopentracker.so's SONAME"
 [ "$(readlink "$root$lib/libposewire.so")" = libposewire.so.1 ] || fail "libposewire.so link"
 bash "$check_exports" "$root$lib/libposewire.so" || fail "exports"
 export OPEN_NI_INSTALL_PATH="$work/openni" SIMSENSOR_SCENE="$scene"
