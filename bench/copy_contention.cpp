@@ -52,8 +52,9 @@ Timings TimeCalls(double seconds) {
 }
 
 void Print(const char* what, const Timings& t) {
-  std::printf("copy     %s: %ld calls, %ld frames copied; median %ld ns, p99 %ld ns, p99.99 %ld ns, max %ld ns\n",
-              what, t.calls, t.copied, t.Quantile(0.5), t.Quantile(0.99), t.Quantile(0.9999), t.maxNs);
+  std::printf(
+      "copy     %s: %ld calls, %ld frames copied; median %ld ns, p99 %ld ns, p99.99 %ld ns, max %ld ns\n",
+      what, t.calls, t.copied, t.Quantile(0.5), t.Quantile(0.99), t.Quantile(0.9999), t.maxNs);
 }
 
 }  // namespace
@@ -61,7 +62,8 @@ void Print(const char* what, const Timings& t) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   const std::string scene = bench::WriteTempFile(
-      bench::CodedScene({"rate lockstep", "loop on"}, {{1, 0.0f, 2250.0f}, {2, 500.0f, 2800.0f}}, 100), "posewire-copy");
+      bench::CodedScene({"rate lockstep", "loop on"}, {{1, 0.0f, 2250.0f}, {2, 500.0f, 2800.0f}}, 100),
+      "posewire-copy");
   bench::UseSensor(scene);
   const Timings idle = TimeCalls(seconds);
   pwKinectInit();
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   std::remove(scene.c_str());
   Print("uncontended (no worker), per call incl. one clock read", idle);
   Print("worker at full lockstep pace, per call incl. one clock read", busy);
-  std::printf("copy     frames delivered by the worker: %.1f per second\n", static_cast<double>(busy.copied) / seconds);
+  std::printf("copy     frames delivered by the worker: %.1f per second\n",
+              static_cast<double>(busy.copied) / seconds);
   return 0;
 }

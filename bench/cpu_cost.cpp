@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
   const int rounds = 3;  // alternated, medians kept: other load on the machine comes and goes
   const std::string scene = bench::WriteTempFile(
-      bench::CodedScene({"rate 30", "loop on"}, {{1, 0.0f, 2250.0f}, {2, 500.0f, 2800.0f}}, 300), "posewire-cpu");
+      bench::CodedScene({"rate 30", "loop on"}, {{1, 0.0f, 2250.0f}, {2, 500.0f, 2800.0f}}, 300),
+      "posewire-cpu");
   bench::UseSensor(scene);
   std::vector<double> worker, clock, bare;
   for (int r = 0; r < rounds; ++r) {
@@ -139,9 +140,14 @@ int main(int argc, char** argv) {
   std::remove(scene.c_str());
 
   const double w = bench::Median(worker), b = bench::Median(bare), i = bench::Median(idle);
-  std::printf("cpu      worker at 30 fps, two users: %.2f ms/s (%.2f %% of a core); sensor clock thread %.2f ms/s (medians of %d x %d s)\n",
-              w, w / 10.0, bench::Median(clock), rounds, seconds);
-  std::printf("cpu      for reference, a bare OpenNI loop taking the same frames with the same calls: %.2f ms/s\n", b);
-  std::printf("cpu      worker with no user generator registered: %.2f ms/s (%.2f %% of a core)\n", i, i / 10.0);
+  std::printf(
+      "cpu      worker at 30 fps, two users: %.2f ms/s (%.2f %% of a core); sensor clock thread %.2f ms/s "
+      "(medians of %d x %d s)\n",
+      w, w / 10.0, bench::Median(clock), rounds, seconds);
+  std::printf(
+      "cpu      for reference, a bare OpenNI loop taking the same frames with the same calls: %.2f ms/s\n",
+      b);
+  std::printf("cpu      worker with no user generator registered: %.2f ms/s (%.2f %% of a core)\n", i,
+              i / 10.0);
   return 0;
 }

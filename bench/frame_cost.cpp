@@ -30,7 +30,8 @@ class Rig {
   explicit Rig(int users) {
     std::vector<Person> people;
     for (int i = 0; i < users; ++i)
-      people.push_back({i + 1, -1400.0f + 200.0f * static_cast<float>(i), 2000.0f + 37.0f * static_cast<float>(i)});
+      people.push_back(
+          {i + 1, -1400.0f + 200.0f * static_cast<float>(i), 2000.0f + 37.0f * static_cast<float>(i)});
     scenePath_ = WriteTempFile(CodedScene({"rate lockstep"}, people, 1), "posewire-bench");
     UseSensor(scenePath_);
     g_jointHistory = JointHistory{};

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
   const bench::Person person = {1, 0.0f, 2250.0f};
   const int frames = 30 * (seconds + 10);
-  const std::string scene = bench::WriteTempFile(bench::CodedScene({"rate 30"}, {person}, frames), "posewire-latency");
+  const std::string scene =
+      bench::WriteTempFile(bench::CodedScene({"rate 30"}, {person}, frames), "posewire-latency");
   const std::string log = bench::WriteTempFile("", "posewire-frames");
   bench::UseSensor(scene);
   setenv("SIMSENSOR_FRAME_LOG", log.c_str(), 1);
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
   SkeletonJoint joints[SKELETON_JOINT_COUNT];
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < end) {
-    if (pwKinectCopySkeletonData(joints) == 0) receipts.push_back({bench::FrameShown(joints, person), NowNs()});
+    if (pwKinectCopySkeletonData(joints) == 0)
+      receipts.push_back({bench::FrameShown(joints, person), NowNs()});
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   pwKinectUnInit();

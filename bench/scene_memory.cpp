@@ -61,7 +61,8 @@ int main() {
   } kinds[] = {
       {"empty frames", "frame\n"},
       {"1 user a frame", "frame\n" + ShortUser(1)},
-      {"15 users a frame", [] {
+      {"15 users a frame",
+       [] {
          std::string f = "frame\n";
          for (int u = 1; u <= 15; ++u) f += ShortUser(u);
          return f;
@@ -76,8 +77,8 @@ int main() {
     const long peak = PeakKiB(path, true);
     if (base < 0 || peak < 0) return 1;
     const double fileMiB = text.size() / 1048576.0, readMiB = (peak - base) / 1024.0;
-    std::printf("scene    %-16s %5.1f MiB file: peak resident +%6.1f MiB while read (%.1f x the file)\n", k.name,
-                fileMiB, readMiB, readMiB / fileMiB);
+    std::printf("scene    %-16s %5.1f MiB file: peak resident +%6.1f MiB while read (%.1f x the file)\n",
+                k.name, fileMiB, readMiB, readMiB / fileMiB);
   }
   std::remove(path.c_str());
   return 0;

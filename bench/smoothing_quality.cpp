@@ -47,7 +47,9 @@ Filter LibraryFilter() {
 FilterFactory Raw() {
   return [] { return Filter([](const Vec3& p) { return p; }); };
 }
-FilterFactory Library() { return [] { return LibraryFilter(); }; }
+FilterFactory Library() {
+  return [] { return LibraryFilter(); };
+}
 FilterFactory Holt() {
   return [] {
     auto f = std::make_shared<HoltFilter>();
@@ -70,9 +72,9 @@ std::vector<Vec3> Run(const FilterFactory& make, const std::vector<Vec3>& input)
 
 struct Figures {
   double jitterRmsMm, errorRmsMm, changedShare;  // static pose with noise
-  double lagSlow, lagFast;                      // frames, ramps at 0.05 and 0.5 m/s
-  int stepFrames;                               // to 90 % of a 20 cm step
-  double spikeMm;                               // peak deviation after a 100 mm single-frame spike
+  double lagSlow, lagFast;                       // frames, ramps at 0.05 and 0.5 m/s
+  int stepFrames;                                // to 90 % of a 20 cm step
+  double spikeMm;                                // peak deviation after a 100 mm single-frame spike
 };
 
 std::vector<Vec3> StaticNoisy(int frames) {
@@ -86,7 +88,8 @@ std::vector<Vec3> StaticNoisy(int frames) {
 double RampLag(const FilterFactory& make, double speed) {
   const int frames = kWarmUp + 300;
   std::vector<Vec3> input;
-  for (int i = 0; i < frames; ++i) input.push_back(kRest + Vec3{i < kWarmUp ? 0.0 : speed * (i - kWarmUp) / kRateHz, 0, 0});
+  for (int i = 0; i < frames; ++i)
+    input.push_back(kRest + Vec3{i < kWarmUp ? 0.0 : speed * (i - kWarmUp) / kRateHz, 0, 0});
   const auto out = Run(make, input);
   // Steady state: the second half of the ramp.
   double lag = 0;
@@ -166,8 +169,8 @@ void WriteTrajectory(const char* path, const std::vector<std::pair<const char*, 
   for (const auto& [name, make] : filters) std::fprintf(file, " \"%s\"", name);
   std::fprintf(file, "\n");
   for (size_t i = lead; i < truth.size(); ++i) {
-    std::fprintf(file, "%.4f %.2f %.2f", (static_cast<double>(i) - lead) / kRateHz, (truth[i].x - kRest.x) * 1000.0,
-                 (raw[i].x - kRest.x) * 1000.0);
+    std::fprintf(file, "%.4f %.2f %.2f", (static_cast<double>(i) - lead) / kRateHz,
+                 (truth[i].x - kRest.x) * 1000.0, (raw[i].x - kRest.x) * 1000.0);
     for (const auto& out : outs) std::fprintf(file, " %.2f", (out[i].x - kRest.x) * 1000.0);
     std::fprintf(file, "\n");
   }
@@ -185,13 +188,15 @@ int main(int argc, char** argv) {
 
   // One Euro, its authors' procedure: beta 0, lower the minimum cutoff until the output at rest is
   // as steady as this library's; then raise beta until neither ramp lags more than this library.
-  const double cutoffs[] = {10, 7, 5, 4, 3, 2, 1.5, 1, 0.7, 0.5, 0.4, 0.3, 0.2, 0.15, 0.1, 0.07, 0.05, 0.03, 0.02, 0.01};
+  const double cutoffs[] = {10,  7,   5,   4,    3,   2,    1.5,  1,    0.7,  0.5,
+                            0.4, 0.3, 0.2, 0.15, 0.1, 0.07, 0.05, 0.03, 0.02, 0.01};
   double minCutoff = cutoffs[0];
   for (double c : cutoffs) {
     minCutoff = c;
     if (Measure(OneEuro(c, 0.0)).jitterRmsMm <= library.jitterRmsMm) break;
   }
-  const double betas[] = {0, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+  const double betas[] = {0, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5,
+                          1, 2,     5,     10,    20,   50,   100,  200, 500, 1000};
   double beta = betas[0];
   for (double b : betas) {
     beta = b;
@@ -201,8 +206,13 @@ int main(int argc, char** argv) {
   const Figures euro = Measure(OneEuro(minCutoff, beta));
   const Figures euroStill = Measure(OneEuro(minCutoff, 0.0));
 
-  std::printf("smoothing  30 fps; static pose with sigma 5 mm per axis (3000 frames); noise-free ramps, step and spike\n\n");
-  std::printf("| input / filter | jitter at rest, frame-to-frame RMS (mm) | error at rest, RMS (mm) | frames that change at rest | lag at 0.05 m/s (frames) | lag at 0.5 m/s (frames) | 20 cm step: frames to 90 %% | 100 mm spike: peak deviation (mm) |\n");
+  std::printf(
+      "smoothing  30 fps; static pose with sigma 5 mm per axis (3000 frames); noise-free ramps, step and "
+      "spike\n\n");
+  std::printf(
+      "| input / filter | jitter at rest, frame-to-frame RMS (mm) | error at rest, RMS (mm) | frames that "
+      "change at rest | lag at 0.05 m/s (frames) | lag at 0.5 m/s (frames) | 20 cm step: frames to 90 %% | "
+      "100 mm spike: peak deviation (mm) |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   Row("raw input", raw);
   Row("posewire (median of 3, dead band)", library);
@@ -212,12 +222,14 @@ int main(int argc, char** argv) {
   Row(name, euroStill);
   std::snprintf(name, sizeof name, "One Euro, min cutoff %.3g Hz, beta %.3g /m (tuned)", minCutoff, beta);
   Row(name, euro);
-  std::printf("\nsmoothing  One Euro tuned: min cutoff %.3g Hz, beta %.3g, derivative cutoff 1 Hz\n", minCutoff, beta);
+  std::printf("\nsmoothing  One Euro tuned: min cutoff %.3g Hz, beta %.3g, derivative cutoff 1 Hz\n",
+              minCutoff, beta);
 
   if (argc > 1) {
     char euroName[96];
     std::snprintf(euroName, sizeof euroName, "One Euro (%.3g Hz, beta %.3g)", minCutoff, beta);
-    WriteTrajectory(argv[1], {{"posewire", Library()}, {"Holt", Holt()}, {euroName, OneEuro(minCutoff, beta)}});
+    WriteTrajectory(argv[1],
+                    {{"posewire", Library()}, {"Holt", Holt()}, {euroName, OneEuro(minCutoff, beta)}});
   }
   return 0;
 }

@@ -15,8 +15,8 @@
 int main(int argc, char** argv) {
   const int stops = argc > 1 ? std::atoi(argv[1]) : 100;
   using Clock = std::chrono::steady_clock;
-  const std::string scene =
-      bench::WriteTempFile(bench::CodedScene({"rate 30", "loop on"}, {{1, 0.0f, 2250.0f}}, 30), "posewire-stop");
+  const std::string scene = bench::WriteTempFile(
+      bench::CodedScene({"rate 30", "loop on"}, {{1, 0.0f, 2250.0f}}, 30), "posewire-stop");
   bench::UseSensor(scene);
 
   std::mt19937 random(1);
@@ -35,11 +35,14 @@ int main(int argc, char** argv) {
     pwKinectUnInit();
     stopMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (std::getenv("BENCH_VERBOSE"))  // one line per run
-      std::fprintf(stderr, "run %d: first frame %.1f ms, stop %.2f ms\n", i, firstFrameMs.back(), stopMs.back());
+      std::fprintf(stderr, "run %d: first frame %.1f ms, stop %.2f ms\n", i, firstFrameMs.back(),
+                   stopMs.back());
   }
   std::remove(scene.c_str());
-  std::printf("stop     pwKinectUnInit at 30 fps, %d stops: median %.2f ms, p99 %.2f ms, max %.2f ms (limit 3000 ms)\n",
-              stops, bench::Median(stopMs), bench::Quantile(stopMs, 0.99), bench::Max(stopMs));
+  std::printf(
+      "stop     pwKinectUnInit at 30 fps, %d stops: median %.2f ms, p99 %.2f ms, max %.2f ms (limit 3000 "
+      "ms)\n",
+      stops, bench::Median(stopMs), bench::Quantile(stopMs, 0.99), bench::Max(stopMs));
   std::printf("stop     start to first frame: median %.1f ms, max %.1f ms\n", bench::Median(firstFrameMs),
               bench::Max(firstFrameMs));
   return 0;

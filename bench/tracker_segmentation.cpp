@@ -55,7 +55,8 @@ void BM_SegmentFrame640TwoPeople(benchmark::State& state) {
   tracker::Segmenter seg;
   std::vector<uint16_t> labels;
   std::vector<tracker::UserChange> changes;
-  for (int i = 0; i < 60; ++i) seg.process({640, 480, (i % 2 ? b : a).depth.data()}, a.camera, labels, changes);
+  for (int i = 0; i < 60; ++i)
+    seg.process({640, 480, (i % 2 ? b : a).depth.data()}, a.camera, labels, changes);
   if (seg.users().size() != 2) state.SkipWithError("two people expected");
   bool flip = false;
   for (auto _ : state) {

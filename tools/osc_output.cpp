@@ -30,7 +30,8 @@ bool SplitTarget(const std::string& target, std::string& host, std::string& port
 bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& error) {
   std::string host, port;
   if (!SplitTarget(target, host, port)) {
-    error = "--osc wants HOST:PORT with a port from 1 to 65535 ([ADDRESS]:PORT for IPv6), not '" + target + "'";
+    error =
+        "--osc wants HOST:PORT with a port from 1 to 65535 ([ADDRESS]:PORT for IPv6), not '" + target + "'";
     return false;
   }
   // liblo builds the packets; the socket is ours, because Debian's liblo sends over IPv4 only. It is
@@ -46,7 +47,8 @@ bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& e
     return false;
   }
   int lastError = 0;
-  for (struct addrinfo* candidate = found; candidate != nullptr && m_socket < 0; candidate = candidate->ai_next) {
+  for (struct addrinfo* candidate = found; candidate != nullptr && m_socket < 0;
+       candidate = candidate->ai_next) {
     m_socket = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
     if (m_socket >= 0 && connect(m_socket, candidate->ai_addr, candidate->ai_addrlen) != 0) {
       lastError = errno;

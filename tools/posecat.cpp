@@ -29,11 +29,10 @@
 namespace {
 
 const char* const kSlotNames[SKELETON_JOINT_COUNT] = {
-    "waist",          "torso",       "neck",         "head",
-    "right_shoulder", "right_elbow", "right_wrist",  "right_hand",
-    "left_shoulder",  "left_elbow",  "left_wrist",   "left_hand",
-    "right_hip",      "right_knee",  "right_ankle",  "right_foot",
-    "left_hip",       "left_knee",   "left_ankle",   "left_foot"};
+    "waist",       "torso",       "neck",       "head",          "right_shoulder",
+    "right_elbow", "right_wrist", "right_hand", "left_shoulder", "left_elbow",
+    "left_wrist",  "left_hand",   "right_hip",  "right_knee",    "right_ankle",
+    "right_foot",  "left_hip",    "left_knee",  "left_ankle",    "left_foot"};
 
 enum class Format { Table, Json, Csv };
 
@@ -359,7 +358,8 @@ int main(int argc, char** argv) {
   bool oscWarned = false;
   SkeletonJoint joints[SKELETON_JOINT_COUNT];
   while (written == 0 && !g_stop && (options.frames < 0 || frames < options.frames)) {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (options.seconds >= 0 && ms >= options.seconds * 1000.0) break;
     if (copy(joints) == 0) {
       written = WriteOut(Frame(options.format, ++frames, ms, joints));

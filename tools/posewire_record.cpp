@@ -177,8 +177,10 @@ int main(int argc, char** argv) {
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds)
         break;
       if (recorder.Full()) {
-        std::fprintf(stderr, "posewire-record: stopping: the scene has reached the largest size the "
-                             "simulated sensor reads (%zu MiB)\n", simsensor::kMaxSceneBytes >> 20);
+        std::fprintf(stderr,
+                     "posewire-record: stopping: the scene has reached the largest size the "
+                     "simulated sensor reads (%zu MiB)\n",
+                     simsensor::kMaxSceneBytes >> 20);
         break;
       }
       recorder.RecordNextFrame();

@@ -16,9 +16,9 @@ constexpr size_t kHeaderBoundBytes = 4096;
 // Such an update is not a frame of the scene.
 constexpr XnStatus kNoFrameYet = XN_STATUS_WAIT_DATA_TIMEOUT;
 constexpr std::chrono::milliseconds kAfterFailedUpdate{10};  // as posewire waits after one
-constexpr XnUInt16 kUserBufferSize = 64;  // more than any tracker reports
-constexpr uint32_t kMinRate = 1, kMaxRate = 1000;  // frames per second the format accepts
-constexpr uint32_t kFallbackRate = 30;             // fps, when nothing says otherwise
+constexpr XnUInt16 kUserBufferSize = 64;                     // more than any tracker reports
+constexpr uint32_t kMinRate = 1, kMaxRate = 1000;            // frames per second the format accepts
+constexpr uint32_t kFallbackRate = 30;                       // fps, when nothing says otherwise
 constexpr uint32_t kMaxCalibrationFrames = 100000;
 
 std::string Describe(const char* what, XnStatus status) {
@@ -59,8 +59,9 @@ bool SceneRecorder::Start(const std::string& oni, std::string& error) {
     return false;
   }
   if (users_.GetSkeletonCap().NeedPoseForCalibration())
-    std::fprintf(stderr, "posewire-record: this tracker calibrates only after a pose, which the recorder "
-                         "does not wait for: users may never be tracked\n");
+    std::fprintf(stderr,
+                 "posewire-record: this tracker calibrates only after a pose, which the recorder "
+                 "does not wait for: users may never be tracked\n");
   XnCallbackHandle userHandle, startHandle, completeHandle;
   users_.RegisterUserCallbacks(OnNewUser, OnLostUser, this, userHandle);
   xn::SkeletonCapability skeleton = users_.GetSkeletonCap();
@@ -111,9 +112,8 @@ void XN_CALLBACK_TYPE SceneRecorder::OnLostUser(xn::UserGenerator&, XnUserID use
 
 void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
 
-void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationComplete(xn::SkeletonCapability& skeleton,
-                                                           XnUserID user, XnCalibrationStatus status,
-                                                           void* self) {
+void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationComplete(xn::SkeletonCapability& skeleton, XnUserID user,
+                                                           XnCalibrationStatus status, void* self) {
   auto* recorder = static_cast<SceneRecorder*>(self);
   const bool ok = status == XN_CALIBRATION_STATUS_OK;
   if (!recorder->outcomesClosed_[user]) recorder->scene_.calibration[user].push_back(ok);
@@ -199,7 +199,8 @@ simsensor::Scene SceneRecorder::Finish() {
   for (auto& [user, outcomes] : scene.calibration)
     while (outcomes.size() >= 2 && outcomes[outcomes.size() - 2] == outcomes.back()) outcomes.pop_back();
   if (calibrationFrames_ >= 1)
-    scene.calibrationFrames = static_cast<uint32_t>(std::min<long>(calibrationFrames_, kMaxCalibrationFrames));
+    scene.calibrationFrames =
+        static_cast<uint32_t>(std::min<long>(calibrationFrames_, kMaxCalibrationFrames));
   uint32_t rate = depthFps_;
   if (rate == 0) {
     // No depth generator to ask: the rate the frames came at.

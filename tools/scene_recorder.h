@@ -57,13 +57,13 @@ class SceneRecorder {
   xn::UserGenerator users_;
   bool started_ = false;
   simsensor::Scene scene_;
-  uint32_t deliveredMask_ = 0;       // bit n: joint number n was delivered at least once
-  std::set<uint32_t> present_;         // users the tracker has reported and not lost
+  uint32_t deliveredMask_ = 0;  // bit n: joint number n was delivered at least once
+  std::set<uint32_t> present_;  // users the tracker has reported and not lost
   std::map<uint32_t, size_t> calibrationRequestFrame_;
   std::map<uint32_t, bool> outcomesClosed_;  // user -> its first stay has ended
-  long calibrationFrames_ = -1;      // measured frames from request to outcome; -1: none seen
+  long calibrationFrames_ = -1;              // measured frames from request to outcome; -1: none seen
   std::map<uint32_t, std::vector<Pending>> untracked_;
   std::chrono::steady_clock::time_point firstFrame_{}, lastFrame_{};
-  uint32_t depthFps_ = 0;            // the depth generator's frame rate; 0: none
+  uint32_t depthFps_ = 0;  // the depth generator's frame rate; 0: none
   size_t textBound_ = 0;
 };

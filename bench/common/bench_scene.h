@@ -20,8 +20,8 @@ using test_support::WriteTempFile;
 
 // A scene: header lines (e.g. "rate 30", "loop on"), then frames 0..frames-1 with everyone present.
 // `moving` false keeps everyone at frame 0's pose.
-std::string CodedScene(const std::vector<std::string>& header, const std::vector<Person>& people,
-                       int frames, bool moving = true);
+std::string CodedScene(const std::vector<std::string>& header, const std::vector<Person>& people, int frames,
+                       bool moving = true);
 
 // Points OpenNI at the build's registry and the simulated sensor at the scene file. Call while no
 // worker runs: OpenNI and the sensor read the environment on the worker's thread.

@@ -8,9 +8,9 @@
 namespace bench {
 
 struct HoltParameters {
-  double smoothing = 0.5;     // 0 follows the input, towards 1 smooths more
-  double correction = 0.5;    // how fast the trend follows the input
-  double prediction = 0.5;    // frames predicted ahead
+  double smoothing = 0.5;      // 0 follows the input, towards 1 smooths more
+  double correction = 0.5;     // how fast the trend follows the input
+  double prediction = 0.5;     // frames predicted ahead
   double jitterRadius = 0.05;  // m
   double maxDeviation = 0.04;  // m
 };

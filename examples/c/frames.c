@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
   pwKinectUnInit(); /* stops tracking within 3000 ms; always 0 */
 
   if (frames < wanted) {
-    fprintf(stderr,
-            "frames: %d of %d frames in %d s: nobody was tracked. OpenNI needs a sensor with a user tracker,\n"
-            "or posewire's simulated sensor: run 'posewire-simsensor register' once (or point\n"
-            "OPEN_NI_INSTALL_PATH at a registry that lists it, e.g. build/release/openni in a build tree).\n",
-            frames, wanted, kGiveUpMs / 1000);
+    fprintf(
+        stderr,
+        "frames: %d of %d frames in %d s: nobody was tracked. OpenNI needs a sensor with a user tracker,\n"
+        "or posewire's simulated sensor: run 'posewire-simsensor register' once (or point\n"
+        "OPEN_NI_INSTALL_PATH at a registry that lists it, e.g. build/release/openni in a build tree).\n",
+        frames, wanted, kGiveUpMs / 1000);
   }
   return frames == wanted ? 0 : 1;
 }

@@ -23,7 +23,8 @@ HMODULE LoadFromProgramFoldersFirst(const wchar_t* fileName) {
     for (size_t start = 0; start < dirs.size();) {
       size_t end = dirs.find(':', start);
       if (end == std::string::npos) end = dirs.size();
-      const std::wstring path = folder + std::wstring(dirs.begin() + start, dirs.begin() + end) + L"/" + fileName;
+      const std::wstring path =
+          folder + std::wstring(dirs.begin() + start, dirs.begin() + end) + L"/" + fileName;
       if (HMODULE module = LoadLibraryW(path.c_str())) return module;
       start = end + 1;
     }

@@ -50,7 +50,8 @@ void DrawSkeleton(CDC& dc, int width, int height, const SkeletonJoint joints[SKE
     // A box that no int can hold (a NaN or a huge joint) lies off any canvas: no dot.
     if (!(FitsInInt(left) && FitsInInt(right) && FitsInInt(top) && FitsInInt(bottom))) continue;
     // Box edges are truncated towards zero: an edge at -2.5 lands on -2.
-    dc.Ellipse(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
+    dc.Ellipse(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+               static_cast<int>(bottom));
   }
   dc.SelectObject(previous);
   dot.DeleteObject();

@@ -20,9 +20,8 @@ const ResourceTable& AppResources() {
   static const StringResource strings[] = {
       {IDS_ABOUTBOX, L"关于 poseview(&A)..."},
   };
-  static const ResourceTable table = {&InitXmlResource_poseview_core, names,
-                                      sizeof names / sizeof names[0], strings,
-                                      sizeof strings / sizeof strings[0]};
+  static const ResourceTable table = {&InitXmlResource_poseview_core, names, sizeof names / sizeof names[0],
+                                      strings, sizeof strings / sizeof strings[0]};
   return table;
 }
 

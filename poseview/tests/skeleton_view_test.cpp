@@ -112,11 +112,19 @@ TEST(SkeletonView, JointsBeyondAnyCanvasDrawNothing) {
   const float inf = std::numeric_limits<float>::infinity();
   const std::string expected = dialog_testing::AsciiArt(*Draw(220, 160, {{0.5f, 0.5f}}));
   const Joint cases[] = {
-      {nan, 0.0f}, {0.0f, nan}, {inf, 0.0f}, {-inf, 0.0f}, {0.0f, inf}, {1e30f, -1e30f},
+      {nan, 0.0f},
+      {0.0f, nan},
+      {inf, 0.0f},
+      {-inf, 0.0f},
+      {0.0f, inf},
+      {1e30f, -1e30f},
       // x × 80 + 110 ± 5 just past the largest and the smallest int.
-      {2.7e7f, 0.0f}, {-2.7e7f, 0.0f}, {0.0f, 2.7e7f},
+      {2.7e7f, 0.0f},
+      {-2.7e7f, 0.0f},
+      {0.0f, 2.7e7f},
       // Far off the canvas but within an int: drawn, and clipped away.
-      {2.6e7f, 0.0f}, {0.0f, -2.6e7f},
+      {2.6e7f, 0.0f},
+      {0.0f, -2.6e7f},
   };
   for (const Joint& bad : cases) {
     SCOPED_TRACE(std::to_string(bad.x) + ", " + std::to_string(bad.y));
@@ -127,7 +135,8 @@ TEST(SkeletonView, JointsBeyondAnyCanvasDrawNothing) {
 TEST(MainDialog, MinimisedIconIsCentredWithHalvingTowardsZero) {
   struct Case {
     int client, icon, offset;
-  } cases[] = {{0, 32, -15}, {1, 32, -15}, {2, 32, -14}, {31, 32, 0}, {32, 32, 0}, {100, 32, 34}, {101, 32, 35}};
+  } cases[] = {{0, 32, -15}, {1, 32, -15},  {2, 32, -14}, {31, 32, 0},
+               {32, 32, 0},  {100, 32, 34}, {101, 32, 35}};
   for (const Case& c : cases) {
     EXPECT_EQ(CenteredIconOffset(c.client, c.icon), c.offset) << c.client << " " << c.icon;
   }

@@ -39,9 +39,7 @@ void StopAllAtExit(void* /*unused*/) { LiveTrackers::StopAll(); }
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
 extern "C" void* __dso_handle;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void LiveTrackers::Add(CKinect* tracker) {
   pthread_mutex_lock(&g_liveMutex);
@@ -75,6 +73,7 @@ void StopTrackingAtExitFirst() {
   const unsigned long long loads = LoadsSoFar();
   // Each registration stays until exit (or until this library is unloaded, which runs it then with
   // no worker left to stop), so register only when something new may have registered since.
-  if (loads != g_loadsAtRegistration && __cxa_atexit(StopAllAtExit, nullptr, &__dso_handle) == 0) g_loadsAtRegistration = loads;
+  if (loads != g_loadsAtRegistration && __cxa_atexit(StopAllAtExit, nullptr, &__dso_handle) == 0)
+    g_loadsAtRegistration = loads;
   pthread_mutex_unlock(&g_registrationMutex);
 }

@@ -12,7 +12,7 @@ namespace {
 // For each slot of a skeleton frame, the index (OpenNI joint number - 1) of the joint that fills it:
 // trunk and head, arm of OpenNI's right side, arm of its left side, leg of its right side, leg of its
 // left side. Collars (5, 11) and fingertips (10, 16) are read but fill no slot.
-const int skelPoints[SKELETON_JOINT_COUNT] = {3, 2, 1, 0, 11, 12, 13, 14, 5, 6,
+const int skelPoints[SKELETON_JOINT_COUNT] = {3, 2, 1,  0,  11, 12, 13, 14, 5,  6,
                                               7, 8, 20, 21, 22, 23, 16, 17, 18, 19};
 
 constexpr int kJointsPerUser = 24;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr DWORD kStopPollMs = 10;       // wait on the stop event before each update
+constexpr DWORD kStopPollMs = 10;  // wait on the stop event before each update
 constexpr DWORD kFailedUpdatePauseMs = 10;
 
 void XN_CALLBACK_TYPE OnNewUser(xn::UserGenerator& generator, XnUserID user, void* /*cookie*/) {

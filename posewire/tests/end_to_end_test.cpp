@@ -60,9 +60,9 @@ std::vector<std::map<std::string, Point>> ReadRecording(const std::string& path)
 
 // The fifteen joints the recording's tracker delivered, by OpenNI joint number.
 const std::map<std::string, int> kRecordedJoints = {
-    {"head", 1},   {"neck", 2},        {"torso", 3},      {"l_shoulder", 6}, {"l_elbow", 7},
-    {"l_hand", 9}, {"r_shoulder", 12}, {"r_elbow", 13},   {"r_hand", 15},    {"l_hip", 17},
-    {"l_knee", 18}, {"l_foot", 20},    {"r_hip", 21},     {"r_knee", 22},    {"r_foot", 24}};
+    {"head", 1},    {"neck", 2},        {"torso", 3},    {"l_shoulder", 6}, {"l_elbow", 7},
+    {"l_hand", 9},  {"r_shoulder", 12}, {"r_elbow", 13}, {"r_hand", 15},    {"l_hip", 17},
+    {"l_knee", 18}, {"l_foot", 20},     {"r_hip", 21},   {"r_knee", 22},    {"r_foot", 24}};
 
 // The filter, written out again: per coordinate the trimmed median of the last three raw frames,
 // taken at once beyond 0.01 m, half-way beyond the creep threshold, else not at all.
@@ -169,8 +169,8 @@ TEST_F(EndToEndTest, EveryReceivedFrameIsTheComputedFrameOfAPlayedSceneFrame) {
       ++received;
       size_t k = next;
       while (k < expected.size() && !SameBits(expected[k], frame)) ++k;
-      ASSERT_LT(k, expected.size()) << "received frame " << received << " matches no frame from "
-                                    << next << " on:" << Describe(frame);
+      ASSERT_LT(k, expected.size()) << "received frame " << received << " matches no frame from " << next
+                                    << " on:" << Describe(frame);
       next = k + 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

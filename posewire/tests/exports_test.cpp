@@ -99,7 +99,8 @@ TEST(Exports, UnloadingAfterAStopThatGaveUpKeepsTheLibraryUntilACallReclaimsIt) 
   std::string scene = "scene 1\nrate lockstep\n";
   const std::string user = "user 1" + [] {
     std::string joints;
-    for (int j = 1; j <= 24; ++j) joints += " " + std::to_string(100 * j) + " " + std::to_string(1500 - 50 * j) + " 2250";
+    for (int j = 1; j <= 24; ++j)
+      joints += " " + std::to_string(100 * j) + " " + std::to_string(1500 - 50 * j) + " 2250";
     return joints;
   }();
   for (int k = 0; k < 30; ++k) scene += "frame\n" + user + (k == 20 ? "\nstall 5000\n" : "\n");

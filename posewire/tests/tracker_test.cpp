@@ -87,8 +87,8 @@ TEST(Tracker, WorkerThatFirstRunsAfterItsStopWasGivenUpStillEnds) {
   HANDLE stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(stopEvent, nullptr);
   ASSERT_TRUE(SetEvent(stopEvent));
-  HANDLE worker = CreateThread(nullptr, 0, TrackingThreadProc, new TrackingRun{&tracker, stopEvent, nullptr}, 0,
-                               nullptr);
+  HANDLE worker =
+      CreateThread(nullptr, 0, TrackingThreadProc, new TrackingRun{&tracker, stopEvent, nullptr}, 0, nullptr);
   ASSERT_NE(worker, nullptr);
   EXPECT_EQ(WaitForSingleObject(worker, 2500), static_cast<DWORD>(WAIT_OBJECT_0));
   CloseHandle(worker);

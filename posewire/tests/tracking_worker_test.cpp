@@ -48,7 +48,8 @@ using Clock = std::chrono::steady_clock;
 using WorkerTest = PipelineTest;
 
 long MsSince(Clock::time_point start) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 // Scene frames n0..n1-1 with user 1 standing at x (mm).
@@ -333,7 +334,9 @@ TEST_F(WorkerTest, SecondRunTracksAgainAndFiltersWithTheFirstRunsFrames) {
     Frame expected = settled;
     for (int s = 0; s < SKELETON_JOINT_COUNT; ++s) {
       const float o = Metric(before[kSlotJoint[s] - 1]).x, n = Metric(after[kSlotJoint[s] - 1]).x;
-      expected[s].x = oldSlot == 0 ? MedianInOrder(o, n, n) : oldSlot == 1 ? MedianInOrder(n, o, n) : MedianInOrder(n, n, o);
+      expected[s].x = oldSlot == 0   ? MedianInOrder(o, n, n)
+                      : oldSlot == 1 ? MedianInOrder(n, o, n)
+                                     : MedianInOrder(n, n, o);
     }
     matched = matched || SameBits(frame, expected);
   }

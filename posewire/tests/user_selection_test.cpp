@@ -92,7 +92,8 @@ bool FrameWaitingAfterTheSceneEnds(PipelineTest& t, CKinect& tracker, const Body
   }
   EXPECT_TRUE(seen);
   (void)t;
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the scene has long ended, even on a slow machine
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(3000));  // the scene has long ended, even on a slow machine
   bool waiting = tracker.CopySkeletonData(frame.data()) == 0;
   if (waiting) {
     EXPECT_TRUE(SameBits(frame, settled)) << Describe(frame);
@@ -112,8 +113,11 @@ TEST_F(SelectionTest, UsersWithoutATrackedOneWithdrawTheWaitingFrame) {
   // User 1 leaves; user 2 never completes a calibration.
   UseScene(SceneBuilder()
                .Header("calibration 2 fail")
-               .Frame().User(1, body).Repeat(20)
-               .Frame().User(2, body)
+               .Frame()
+               .User(1, body)
+               .Repeat(20)
+               .Frame()
+               .User(2, body)
                .Text());
   EXPECT_FALSE(FrameWaitingAfterTheSceneEnds(*this, *tracker_, body));
 }
@@ -121,10 +125,7 @@ TEST_F(SelectionTest, UsersWithoutATrackedOneWithdrawTheWaitingFrame) {
 TEST_F(SelectionTest, UserAtASquaredDistanceOfAMillionIsNeverChosen) {
   const Body body = StandingBody(0.0f, 2250.0f);
   const Body faraway = StandingBody(999999.9375f, 2250.0f);  // dx rounds to 1000 m: d is exactly 1e6
-  UseScene(SceneBuilder()
-               .Frame().User(1, body).Repeat(20)
-               .Frame().User(2, faraway)
-               .Text());
+  UseScene(SceneBuilder().Frame().User(1, body).Repeat(20).Frame().User(2, faraway).Text());
   EXPECT_FALSE(FrameWaitingAfterTheSceneEnds(*this, *tracker_, body));
 }
 

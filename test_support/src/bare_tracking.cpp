@@ -8,7 +8,8 @@ void XN_CALLBACK_TYPE OnNewUser(xn::UserGenerator& g, XnUserID user, void*) {
 }
 void XN_CALLBACK_TYPE OnLostUser(xn::UserGenerator&, XnUserID, void*) {}
 void XN_CALLBACK_TYPE OnCalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
-void XN_CALLBACK_TYPE OnCalibrationComplete(xn::SkeletonCapability& cap, XnUserID user, XnCalibrationStatus s, void*) {
+void XN_CALLBACK_TYPE OnCalibrationComplete(xn::SkeletonCapability& cap, XnUserID user, XnCalibrationStatus s,
+                                            void*) {
   if (s == XN_CALIBRATION_STATUS_OK) cap.StartTracking(user);
   else cap.RequestCalibration(user, TRUE);
 }

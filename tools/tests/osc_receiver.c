@@ -46,8 +46,12 @@ static int OnMessage(const char* path, const char* types, lo_arg** argv, int arg
         memcpy(&number, argv[i], sizeof number);
         printf(" %d", number);
         break;
-      case LO_STRING: printf(" %s", (const char*)argv[i]); break;
-      default: printf(" ?"); break;
+      case LO_STRING:
+        printf(" %s", (const char*)argv[i]);
+        break;
+      default:
+        printf(" ?");
+        break;
     }
   }
   printf("\n");
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int wanted = atoi(argv[1]);
-  lo_server server = lo_server_new_with_proto(NULL, LO_UDP, OnError);  /* a free port */
+  lo_server server = lo_server_new_with_proto(NULL, LO_UDP, OnError); /* a free port */
   if (server == NULL) return 1;
   lo_server_add_bundle_handlers(server, OnBundleStart, OnBundleEnd, NULL);
   lo_server_add_method(server, NULL, NULL, OnMessage, NULL);

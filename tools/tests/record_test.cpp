@@ -246,7 +246,8 @@ TEST_F(RecordTest, RecordedScenePlaysBackTheSameToOpenNIAndToPosewire) {
   const std::vector<SkeletonJoint> fromOriginal = SettledPosewireFrame(original);
   const std::vector<SkeletonJoint> fromReplay = SettledPosewireFrame(replay);
   EXPECT_EQ(fromOriginal[0].w, 1.0f) << "posewire tracked someone";
-  EXPECT_EQ(std::memcmp(fromOriginal.data(), fromReplay.data(), fromOriginal.size() * sizeof(SkeletonJoint)), 0);
+  EXPECT_EQ(std::memcmp(fromOriginal.data(), fromReplay.data(), fromOriginal.size() * sizeof(SkeletonJoint)),
+            0);
 }
 
 TEST_F(RecordTest, OpenTrackerOnARecordingIsRecordedWithItsFailingCalibrations) {
@@ -306,9 +307,8 @@ TEST_F(RecordTest, LimitsEndTheRecording) {
     std::vector<std::string> args;
     size_t minFrames, maxFrames;
   };
-  for (const Case& c : std::vector<Case>{{{"--frames", "7"}, 7, 7},
-                                         {{"--frames", "1"}, 1, 1},
-                                         {{"--seconds", "0.3"}, 1, SIZE_MAX}}) {
+  for (const Case& c : std::vector<Case>{
+           {{"--frames", "7"}, 7, 7}, {{"--frames", "1"}, 1, 1}, {{"--seconds", "0.3"}, 1, SIZE_MAX}}) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     Folder folder;
     std::vector<std::string> args = c.args;
@@ -324,7 +324,8 @@ TEST_F(RecordTest, LimitsEndTheRecording) {
 }
 
 TEST_F(RecordTest, BadStartsSayWhyAndLeaveNothing) {
-  const std::string standing = Temp(SceneBuilder().Frame().User(1, test_support::StandingBody(0, 2200)).Text());
+  const std::string standing =
+      Temp(SceneBuilder().Frame().User(1, test_support::StandingBody(0, 2200)).Text());
   Folder folder;
   const std::string out = folder.path + "/out.scene";
   struct Case {
@@ -341,10 +342,14 @@ TEST_F(RecordTest, BadStartsSayWhyAndLeaveNothing) {
       {{"--loud", out}, 2, "unknown option --loud", POSEWIRE_OPENNI_ROOT},
       {{}, 2, "name the scene file to write", POSEWIRE_OPENNI_ROOT},
       {{out, out}, 2, "one output file only", POSEWIRE_OPENNI_ROOT},
-      {{folder.path + "/missing/out.scene"}, 4, "cannot write " + folder.path + "/missing/out.scene",
+      {{folder.path + "/missing/out.scene"},
+       4,
+       "cannot write " + folder.path + "/missing/out.scene",
        POSEWIRE_OPENNI_ROOT},
       {{out}, 3, "OpenNI offers no user generator", POSEWIRE_OPENNI_EMPTY_ROOT},
-      {{"--oni", folder.path + "/none.oni", out}, 3, "cannot play " + folder.path + "/none.oni",
+      {{"--oni", folder.path + "/none.oni", out},
+       3,
+       "cannot play " + folder.path + "/none.oni",
        POSEWIRE_OPENNI_ROOT},
       {{"--oni"}, 2, "--oni needs a recording's file name", POSEWIRE_OPENNI_ROOT},
       {{"--help"}, 0, "", POSEWIRE_OPENNI_ROOT},

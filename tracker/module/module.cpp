@@ -30,9 +30,7 @@ constexpr const char* kName = "OpenTracker";
 // this module, which then offers nothing.
 thread_local bool askingOthers = false;
 
-std::string key(const XnProductionNodeDescription& d) {
-  return std::string(d.strVendor) + "/" + d.strName;
-}
+std::string key(const XnProductionNodeDescription& d) { return std::string(d.strVendor) + "/" + d.strName; }
 
 // Modules (vendor/name) whose depth generators already come with users of another module.
 std::vector<std::string> depthWithOwnUsers(xn::Context& context) {
@@ -73,10 +71,11 @@ class OpenTrackerUserExporter : public xn::ModuleExportedProductionNode {
 
   // With no depth generator at all there is no tree, and creating a user generator fails with
   // OpenNI's "no node present" status.
-  XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees, xn::EnumerationErrors*) override {
+  XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
+                                    xn::EnumerationErrors*) override {
     if (tracker::askingOthers) return XN_STATUS_OK;
-    const std::vector<std::string> tracked = tracker::onAllDepth() ? std::vector<std::string>{}
-                                                                    : tracker::depthWithOwnUsers(context);
+    const std::vector<std::string> tracked =
+        tracker::onAllDepth() ? std::vector<std::string>{} : tracker::depthWithOwnUsers(context);
     xn::NodeInfoList depths;
     const XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depths, nullptr);
     if (status == XN_STATUS_NO_NODE_PRESENT) return XN_STATUS_OK;
@@ -85,7 +84,8 @@ class OpenTrackerUserExporter : public xn::ModuleExportedProductionNode {
     GetDescription(&d);
     for (xn::NodeInfoList::Iterator it = depths.Begin(); it != depths.End(); ++it) {
       xn::NodeInfo depth = *it;
-      if (std::find(tracked.begin(), tracked.end(), tracker::key(depth.GetDescription())) != tracked.end()) continue;
+      if (std::find(tracked.begin(), tracked.end(), tracker::key(depth.GetDescription())) != tracked.end())
+        continue;
       xn::NodeInfoList needed;
       needed.AddNodeFromAnotherList(it);
       const XnStatus added = trees.Add(d, nullptr, &needed);

@@ -7,7 +7,8 @@
 
 namespace tracker {
 
-UserNode::UserNode(std::shared_ptr<DepthFeed> feed) : Generator(std::move(feed)), depth_(this->feed()->depth()) {}
+UserNode::UserNode(std::shared_ptr<DepthFeed> feed)
+    : Generator(std::move(feed)), depth_(this->feed()->depth()) {}
 
 UserNode::~UserNode() { stopBeforeDestruction(); }
 
@@ -23,7 +24,8 @@ XnStatus UserNode::UpdateData() {
   const XnDepthPixel* map = depth_.GetDepthMap();
   XnMapOutputMode mode{};
   XnFieldOfView fov{};
-  if (depth_.GetMapOutputMode(mode) != XN_STATUS_OK || depth_.GetFieldOfView(fov) != XN_STATUS_OK) map = nullptr;
+  if (depth_.GetMapOutputMode(mode) != XN_STATUS_OK || depth_.GetFieldOfView(fov) != XN_STATUS_OK)
+    map = nullptr;
 
   std::vector<UserChange> changes;
   std::vector<XnUserID> failed;
@@ -44,27 +46,41 @@ XnStatus UserNode::UpdateData() {
     const XnUserID uid = c.id;
     switch (c.event) {
       case UserEvent::New:
-        userCallbacks_.raise([uid](const UserHandlers& h, void* k) { if (h.added) h.added(uid, k); });
+        userCallbacks_.raise([uid](const UserHandlers& h, void* k) {
+          if (h.added) h.added(uid, k);
+        });
         break;
       case UserEvent::Lost:
-        userCallbacks_.raise([uid](const UserHandlers& h, void* k) { if (h.lost) h.lost(uid, k); });
+        userCallbacks_.raise([uid](const UserHandlers& h, void* k) {
+          if (h.lost) h.lost(uid, k);
+        });
         break;
       case UserEvent::Exit:
-        userExit_.raise([uid](XnModuleUserHandler h, void* k) { if (h) h(uid, k); });
+        userExit_.raise([uid](XnModuleUserHandler h, void* k) {
+          if (h) h(uid, k);
+        });
         break;
       case UserEvent::ReEnter:
-        userReEnter_.raise([uid](XnModuleUserHandler h, void* k) { if (h) h(uid, k); });
+        userReEnter_.raise([uid](XnModuleUserHandler h, void* k) {
+          if (h) h(uid, k);
+        });
         break;
     }
   }
   // Calibration cannot succeed without joints: each request ends here, as a failure.
   for (XnUserID uid : failed) {
-    calibrationStart_.raise([uid](XnModuleCalibrationStart h, void* k) { if (h) h(uid, k); });
-    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) { if (h.start) h.start(uid, k); });
+    calibrationStart_.raise([uid](XnModuleCalibrationStart h, void* k) {
+      if (h) h(uid, k);
+    });
+    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) {
+      if (h.start) h.start(uid, k);
+    });
     calibrationComplete_.raise([uid](XnModuleCalibrationComplete h, void* k) {
       if (h) h(uid, XN_CALIBRATION_STATUS_NO_USER, k);
     });
-    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) { if (h.end) h.end(uid, FALSE, k); });
+    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) {
+      if (h.end) h.end(uid, FALSE, k);
+    });
   }
   return XN_STATUS_OK;
 }
@@ -140,18 +156,24 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
+                                         void* cookie, XnCallbackHandle& cb) {
   return userCallbacks_.add({newUser, lostUser}, cookie, cb);
 }
 void UserNode::UnregisterUserCallbacks(XnCallbackHandle cb) { userCallbacks_.remove(cb); }
-XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) { return userExit_.add(h, cookie, cb); }
+XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
+  return userExit_.add(h, cookie, cb);
+}
 void UserNode::UnregisterFromUserExit(XnCallbackHandle cb) { userExit_.remove(cb); }
-XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) { return userReEnter_.add(h, cookie, cb); }
+XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
+  return userReEnter_.add(h, cookie, cb);
+}
 void UserNode::UnregisterFromUserReEnter(XnCallbackHandle cb) { userReEnter_.remove(cb); }
 
 // ---- Skeleton ----------------------------------------------------------------------------------
 
-XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
+                                                      XnCallbackHandle& cb) {
   return jointConfiguration_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromJointConfigurationChange(XnCallbackHandle cb) { jointConfiguration_.remove(cb); }
@@ -185,19 +207,23 @@ XnStatus UserNode::GetCalibrationPose(XnChar* pose) {
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
+                                                void* cookie, XnCallbackHandle& cb) {
   return calibrationPair_.add({start, end}, cookie, cb);
 }
 void UserNode::UnregisterCalibrationCallbacks(XnCallbackHandle cb) { calibrationPair_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
+                                                   XnCallbackHandle& cb) {
   return calibrationProgress_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromCalibrationInProgress(XnCallbackHandle cb) { calibrationProgress_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
+                                                 XnCallbackHandle& cb) {
   return calibrationComplete_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromCalibrationComplete(XnCallbackHandle cb) { calibrationComplete_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
+                                              XnCallbackHandle& cb) {
   return calibrationStart_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromCalibrationStart(XnCallbackHandle cb) { calibrationStart_.remove(cb); }

@@ -42,7 +42,8 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnStatus GetUsers(XnUserID* users, XnUInt16& count) override;
   XnStatus GetCoM(XnUserID user, XnPoint3D& com) override;
   XnStatus GetUserPixels(XnUserID user, XnSceneMetaData* scene) override;
-  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
+                                 XnCallbackHandle& cb) override;
   void UnregisterUserCallbacks(XnCallbackHandle cb) override;
   xn::ModuleSkeletonInterface* GetSkeletonInterface() override { return this; }
   xn::ModulePoseDetectionInteface* GetPoseDetectionInteface() override { return nullptr; }
@@ -58,7 +59,8 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnStatus SetSkeletonProfile(XnSkeletonProfile) override { return XN_STATUS_OK; }
   XnStatus SetJointActive(XnSkeletonJoint, XnBool) override { return XN_STATUS_OK; }
   XnBool IsJointActive(XnSkeletonJoint) override { return FALSE; }
-  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
+                                              XnCallbackHandle& cb) override;
   void UnregisterFromJointConfigurationChange(XnCallbackHandle cb) override;
   XnStatus EnumerateActiveJoints(XnSkeletonJoint*, XnUInt16& count) override;
   XnStatus GetSkeletonJoint(XnUserID, XnSkeletonJoint, XnSkeletonJointTransformation&) override;
@@ -81,13 +83,17 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnBool NeedPoseForCalibration() override { return FALSE; }
   XnStatus GetCalibrationPose(XnChar* pose) override;
   XnStatus SetSmoothing(XnFloat) override { return XN_STATUS_OK; }
-  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
+                                        void* cookie, XnCallbackHandle& cb) override;
   void UnregisterCalibrationCallbacks(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
+                                           XnCallbackHandle& cb) override;
   void UnregisterFromCalibrationInProgress(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
+                                         XnCallbackHandle& cb) override;
   void UnregisterFromCalibrationComplete(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
+                                      XnCallbackHandle& cb) override;
   void UnregisterFromCalibrationStart(XnCallbackHandle cb) override;
 
  private:

@@ -52,7 +52,8 @@ void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCe
     }
     if (b - z <= threshold(b)) continue;  // the background itself, within noise
     // Something in front that is no user: learn it once it has stayed put.
-    if (age_[i] && std::abs(int(z) - int(candidate_[i])) <= settings_.sameSurface + threshold(z) - settings_.marginInFront) {
+    if (age_[i] && std::abs(int(z) - int(candidate_[i])) <=
+                       settings_.sameSurface + threshold(z) - settings_.marginInFront) {
       if (++age_[i] >= settings_.absorbFrames) {
         b = z;
         age_[i] = 0;

@@ -18,9 +18,11 @@ DepthFrame readRawDepth(const std::string& path, int width, int height) {
   std::vector<unsigned char> raw(bytes + 1);
   const int got = gzread(f, raw.data(), bytes + 1);
   gzclose(f);
-  if (got != static_cast<int>(bytes)) throw std::runtime_error(path + ": not a " + std::to_string(width) + "x" +
-                                                               std::to_string(height) + " 16-bit depth frame");
-  for (size_t i = 0; i < frame.mm.size(); ++i) frame.mm[i] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+  if (got != static_cast<int>(bytes))
+    throw std::runtime_error(path + ": not a " + std::to_string(width) + "x" + std::to_string(height) +
+                             " 16-bit depth frame");
+  for (size_t i = 0; i < frame.mm.size(); ++i)
+    frame.mm[i] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
   return frame;
 }
 

@@ -44,9 +44,15 @@ std::optional<FloorPlane> refine(const std::vector<Point3>& pts, const FloorPlan
   double sxx = 0, sxz = 0, szz = 0, sx = 0, sz = 0, n = 0, sxy = 0, szy = 0, sy = 0;
   for (const Point3& q : pts) {
     if (!isInlier(p, q, s, scale)) continue;
-    sxx += q.x * double(q.x); sxz += q.x * double(q.z); szz += q.z * double(q.z);
-    sx += q.x; sz += q.z; n += 1;
-    sxy += q.x * double(q.y); szy += q.z * double(q.y); sy += q.y;
+    sxx += q.x * double(q.x);
+    sxz += q.x * double(q.z);
+    szz += q.z * double(q.z);
+    sx += q.x;
+    sz += q.z;
+    n += 1;
+    sxy += q.x * double(q.y);
+    szy += q.z * double(q.y);
+    sy += q.y;
   }
   if (n < 3) return std::nullopt;
   // Solve [sxx sxz sx; sxz szz sz; sx sz n] [a b c]' = [sxy szy sy]' for y = a x + b z + c.
@@ -60,8 +66,10 @@ std::optional<FloorPlane> refine(const std::vector<Point3>& pts, const FloorPlan
     double t[3][3];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) t[i][j] = j == col ? r[i] : m[i][j];
-    return (t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
-            t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0])) / det;
+    return (t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) -
+            t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
+            t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0])) /
+           det;
   };
   const double a = solveCol(0), b = solveCol(1), c = solveCol(2);
   // y - a x - b z - c = 0  →  normal (-a, 1, -b) scaled to unit length.
@@ -85,7 +93,8 @@ std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::option
   for (int gy = firstRow; gy < grid.height; gy += stride)
     for (int gx = 0; gx < grid.width; gx += stride)
       if (grid.mm[static_cast<size_t>(gy) * grid.width + gx]) pts.push_back(grid.point(gx, gy));
-  const int needed = std::max(s.minInliers / (stride * stride), static_cast<int>(s.minInlierShare * pts.size()));
+  const int needed =
+      std::max(s.minInliers / (stride * stride), static_cast<int>(s.minInlierShare * pts.size()));
   if (static_cast<int>(pts.size()) < needed || pts.size() < 3) return std::nullopt;
 
   auto countInliers = [&](const FloorPlane& p) {
@@ -120,7 +129,8 @@ std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::option
   // the foot of a wall or furniture standing on the floor stops pulling the plane.
   for (double scale : {1.0, 0.5, 0.5}) {
     auto refined = refine(pts, *best, s, scale);
-    if (!refined || !plausible(*refined, s) || countInliers(*refined) < needed || !nothingBelow(*refined)) break;
+    if (!refined || !plausible(*refined, s) || countInliers(*refined) < needed || !nothingBelow(*refined))
+      break;
     best = refined;
   }
   return best;

@@ -11,9 +11,9 @@
 namespace tracker {
 
 struct PartSettings {
-  double edgeBase = 30;   // mm
-  double edgeSteps = 6;   // depth steps (depthStep(z)) added to edgeBase
-  int minCells = 12;      // cells: smaller parts are noise and are dropped at once
+  double edgeBase = 30;  // mm
+  double edgeSteps = 6;  // depth steps (depthStep(z)) added to edgeBase
+  int minCells = 12;     // cells: smaller parts are noise and are dropped at once
   // Parts at the same depth seen either side of something nearer (or of a hole: the shadow band),
   // left and right or above and below, are one body cut by an occluder: a person behind another,
   // or behind an arm or a table. Joined if their depths on the two sides of the gap differ by less

@@ -15,12 +15,14 @@ std::array<double, 3> symmetricEigenvalues(const double a[3][3]) {
     e = {a[0][0], a[1][1], a[2][2]};
   } else {
     const double q = (a[0][0] + a[1][1] + a[2][2]) / 3;
-    const double p2 = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) + (a[2][2] - q) * (a[2][2] - q) + 2 * p1;
+    const double p2 = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) +
+                      (a[2][2] - q) * (a[2][2] - q) + 2 * p1;
     const double p = std::sqrt(p2 / 6);
     double b[3][3];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) b[i][j] = (a[i][j] - (i == j ? q : 0)) / p;
-    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) - b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
                        b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
     const double r = std::clamp(det / 2, -1.0, 1.0);
     const double phi = std::acos(r) / 3;
@@ -34,8 +36,8 @@ std::array<double, 3> symmetricEigenvalues(const double a[3][3]) {
 
 }  // namespace
 
-PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label, const Part& part,
-                       const std::optional<FloorPlane>& floor, const PersonSettings& s) {
+PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label,
+                       const Part& part, const std::optional<FloorPlane>& floor, const PersonSettings& s) {
   PartShape shape;
   shape.hasFloor = floor.has_value();
   // Up: the floor's normal where the floor is known, else the sensor's own up.
@@ -107,7 +109,8 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
     if (!shape.touchesTop && shape.top < s.minTopAboveFloor) return false;
   }
   if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
-  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill) return false;
+  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
+    return false;
   if (shape.fill >= s.blockFill && shape.width >= s.blockMinWidth) return false;
   if (!shape.touchesTop && shape.topBandWidth > s.maxTopBandWidth) return false;
   return true;
@@ -118,7 +121,8 @@ bool couldBePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
   if (shape.hasFloor && shape.top > s.maxTopAboveFloor) return false;
   if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
-  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill) return false;
+  if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
+    return false;
   return true;
 }
 

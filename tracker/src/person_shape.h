@@ -13,10 +13,10 @@
 namespace tracker {
 
 struct PersonSettings {
-  double minArea = 0.05e6;      // mm²: seen surface; a head and shoulders at 4 m still has this
-  double minExtent = 350;       // mm: tallest side (vertical or horizontal) of a person in view
+  double minArea = 0.05e6;        // mm²: seen surface; a head and shoulders at 4 m still has this
+  double minExtent = 350;         // mm: tallest side (vertical or horizontal) of a person in view
   double maxHeightExtent = 2400;  // mm: from the lowest to the highest point
-  double maxWidth = 2300;       // mm: arms spread wide
+  double maxWidth = 2300;         // mm: arms spread wide
   // Above the floor: the top of a person (sitting or crouching ones too) and the most it may be.
   double minTopAboveFloor = 1050;  // mm
   double maxTopAboveFloor = 2400;  // mm
@@ -26,17 +26,17 @@ struct PersonSettings {
   double flatThickness = 33;    // mm
   double flatMaxHeight = 1000;  // mm
   // a flat part that is wide and solid is a wall, a door or a curtain.
-  double sheetThickness = 30;   // mm
-  double sheetMinSize = 700;    // mm: second-largest spread (2 standard deviations)
+  double sheetThickness = 30;  // mm
+  double sheetMinSize = 700;   // mm: second-largest spread (2 standard deviations)
   double sheetFill = 0.6;
   // A part that fills its bounding box this much and is this wide is a wall, a curtain or a cupboard.
   double blockFill = 0.75;
   double blockMinWidth = 1000;  // mm
   // Top of a person: a head (or hands), never a solid band this wide.
-  double topBand = 150;         // mm: depth of the band below the highest point
+  double topBand = 150;          // mm: depth of the band below the highest point
   double maxTopBandWidth = 550;  // mm: summed width of the cells in that band
   // A part already tracked as a user needs only this much seen surface to stay one.
-  double keepArea = 0.02e6;     // mm²
+  double keepArea = 0.02e6;  // mm²
 };
 
 struct PartShape {
@@ -50,11 +50,12 @@ struct PartShape {
   double topBandWidth = 0;  // mm
   bool hasFloor = false;
   bool touchesTop = false, touchesBottom = false, touchesSide = false;
-  Point3 centre;            // mm: mean of the part's points
+  Point3 centre;  // mm: mean of the part's points
 };
 
-PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label, const Part& part,
-                       const std::optional<FloorPlane>& floor, const PersonSettings& settings = {});
+PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label,
+                       const Part& part, const std::optional<FloorPlane>& floor,
+                       const PersonSettings& settings = {});
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {});
 // Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.

@@ -16,8 +16,8 @@ void Segmenter::reset(std::vector<UserChange>& changes) {
 
 void Segmenter::process(const DepthView& depth, const Camera& camera, std::vector<uint16_t>& labels,
                         std::vector<UserChange>& changes) {
-  const bool usable = depth.mm && depth.width >= kGridTargetWidth / 4 && depth.height >= kGridTargetWidth / 4 &&
-                      camera.fx > 0 && camera.fy > 0;
+  const bool usable = depth.mm && depth.width >= kGridTargetWidth / 4 &&
+                      depth.height >= kGridTargetWidth / 4 && camera.fx > 0 && camera.fy > 0;
   if (!usable) {
     // Nothing to see in: users go out of view as they would in an empty frame.
     labels.assign(static_cast<size_t>(std::max(depth.width, 0)) * std::max(depth.height, 0), 0);
@@ -40,7 +40,8 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
         const size_t c = static_cast<size_t>(gy) * grid_.width + gx;
         if (!foreground_[c]) continue;
         const Point3 p = grid_.point(gx, gy);
-        if (floor_->height(p) < settings_.floorBand + settings_.floorBandSteps * depthStep(p.z)) foreground_[c] = 0;
+        if (floor_->height(p) < settings_.floorBand + settings_.floorBandSteps * depthStep(p.z))
+          foreground_[c] = 0;
       }
   }
   findParts(grid_, foreground_, partLabels_, parts_, settings_.parts);
@@ -48,7 +49,8 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   candidates_.resize(parts_.size());
   shapes_.resize(parts_.size());
   for (size_t i = 0; i < parts_.size(); ++i) {
-    shapes_[i] = describePart(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i], floor_, settings_.person);
+    shapes_[i] =
+        describePart(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i], floor_, settings_.person);
     Candidate& c = candidates_[i];
     c.cells = parts_[i].cells;
     c.person = looksLikePerson(shapes_[i], settings_.person);
@@ -79,7 +81,8 @@ void Segmenter::expandLabels(const DepthView& depth, std::vector<uint16_t>& labe
       const uint32_t id = userCells_[c];
       if (!id) continue;
       const int cellZ = grid_.mm[c];
-      const int tolerance = static_cast<int>(settings_.parts.edgeBase + settings_.parts.edgeSteps * depthStep(cellZ));
+      const int tolerance =
+          static_cast<int>(settings_.parts.edgeBase + settings_.parts.edgeSteps * depthStep(cellZ));
       for (int x = gx * step; x < (gx + 1) * step; ++x) {
         const int z = in[x];
         if (z && std::abs(z - cellZ) <= tolerance) out[x] = static_cast<uint16_t>(id);

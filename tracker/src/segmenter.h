@@ -27,7 +27,7 @@ struct SegmenterSettings {
   TrackSettings tracks;
   LoosePartSettings looseParts;
   // Cells this close to the floor are floor (feet merge with it anyway).
-  double floorBand = 60;     // mm
+  double floorBand = 60;      // mm
   double floorBandSteps = 3;  // depth steps added to floorBand
 };
 

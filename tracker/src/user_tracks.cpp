@@ -17,12 +17,14 @@ uint32_t UserTracks::takeId() {
   for (;;) {
     const uint32_t id = nextId_;
     nextId_ = nextId_ >= kMaxUserId ? 1 : nextId_ + 1;
-    if (std::none_of(users_.begin(), users_.end(), [&](const TrackedUser& u) { return u.id == id; })) return id;
+    if (std::none_of(users_.begin(), users_.end(), [&](const TrackedUser& u) { return u.id == id; }))
+      return id;
   }
 }
 
-void UserTracks::update(int width, const std::vector<uint16_t>& partLabels, const std::vector<Candidate>& candidates,
-                        std::vector<uint32_t>& userCells, std::vector<UserChange>& changes) {
+void UserTracks::update(int width, const std::vector<uint16_t>& partLabels,
+                        const std::vector<Candidate>& candidates, std::vector<uint32_t>& userCells,
+                        std::vector<UserChange>& changes) {
   const size_t n = partLabels.size();
   if (previousCells_.size() != n) previousCells_.assign(n, 0);
 
@@ -46,7 +48,8 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels, cons
   std::vector<uint32_t> matchedUsers;
   for (const auto& [count, key] : pairs) {
     const auto [id, cand] = key;
-    if (idOfCandidate[cand] || std::find(matchedUsers.begin(), matchedUsers.end(), id) != matchedUsers.end()) continue;
+    if (idOfCandidate[cand] || std::find(matchedUsers.begin(), matchedUsers.end(), id) != matchedUsers.end())
+      continue;
     idOfCandidate[cand] = id;
     matchedUsers.push_back(id);
   }
@@ -76,7 +79,8 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels, cons
   };
   // Hidden users are taken up by unclaimed body parts near where they hid.
   for (TrackedUser& u : users_) {
-    if (!u.hidden || std::find(idOfCandidate.begin(), idOfCandidate.end(), u.id) != idOfCandidate.end()) continue;
+    if (!u.hidden || std::find(idOfCandidate.begin(), idOfCandidate.end(), u.id) != idOfCandidate.end())
+      continue;
     for (size_t i = 0; i < candidates.size(); ++i) {
       const Candidate& c = candidates[i];
       if (idOfCandidate[i] || !c.keepable) continue;
@@ -115,7 +119,8 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels, cons
   std::vector<size_t> fresh;
   for (size_t i = 0; i < candidates.size(); ++i)
     if (!idOfCandidate[i] && candidates[i].person) fresh.push_back(i);
-  std::sort(fresh.begin(), fresh.end(), [&](size_t a, size_t b) { return candidates[a].centre.z < candidates[b].centre.z; });
+  std::sort(fresh.begin(), fresh.end(),
+            [&](size_t a, size_t b) { return candidates[a].centre.z < candidates[b].centre.z; });
   for (size_t i : fresh) {
     if (users_.size() >= static_cast<size_t>(kMaxUsers)) break;
     TrackedUser u;
@@ -134,8 +139,8 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels, cons
   for (size_t c = 0; c < n; ++c) {
     const uint32_t before = previousCells_[c];
     const bool waiting = before && std::any_of(users_.begin(), users_.end(), [&](const TrackedUser& u) {
-      return u.id == before && u.missedFrames > 0;
-    });
+                           return u.id == before && u.missedFrames > 0;
+                         });
     previousCells_[c] = userCells[c] ? userCells[c] : waiting ? before : 0;
   }
 }

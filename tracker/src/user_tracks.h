@@ -19,10 +19,10 @@ struct TrackSettings {
   int graceFrames = 10;  // frames (a third of a second at 30 fps)
   // A user hidden behind a nearer part (walking behind someone) is kept this long, and is taken up
   // again by a body part that shows up near where it was hidden.
-  int hiddenGraceFrames = 150;     // frames (5 s at 30 fps)
-  double hiddenBehind = 300;       // mm: the hiding part is at least this much nearer
-  double reappearDepth = 500;      // mm: how far in depth the body may show up from where it hid
-  double reappearAcross = 1500;    // mm: and how far sideways
+  int hiddenGraceFrames = 150;   // frames (5 s at 30 fps)
+  double hiddenBehind = 300;     // mm: the hiding part is at least this much nearer
+  double reappearDepth = 500;    // mm: how far in depth the body may show up from where it hid
+  double reappearAcross = 1500;  // mm: and how far sideways
   // A part must share at least this share of its cells with a user to continue it.
   double minOverlap = 0.05;
 };
@@ -44,8 +44,8 @@ struct TrackedUser {
 // One per part: candidates[i] is the part labelled i + 1.
 struct Candidate {
   int cells = 0;
-  bool person = false;     // judged a person on its own
-  bool keepable = false;   // enough of it to keep an existing user going
+  bool person = false;    // judged a person on its own
+  bool keepable = false;  // enough of it to keep an existing user going
   Point3 centre;
 };
 

@@ -12,13 +12,15 @@ void DrawnScene::person(uint16_t owner, double x, double z, double h, bool armsO
   auto cyl = [&](double cx, double y, double r, double len) {
     solids.push_back({Solid::Cylinder, {x + cx * s, y * s, z}, {r * s, len * s, 0}, owner});
   };
-  cyl(-100, 0, 70, 850);   // legs
+  cyl(-100, 0, 70, 850);  // legs
   cyl(100, 0, 70, 850);
-  cyl(0, 850, 170, 620);   // torso
+  cyl(0, 850, 170, 620);                                                        // torso
   solids.push_back({Solid::Sphere, {x, 1550 * s, z}, {110 * s, 0, 0}, owner});  // head
   if (armsOut) {
-    solids.push_back({Solid::Box, {x - 900 * s, 1330 * s, z - 50 * s}, {x - 170 * s, 1420 * s, z + 50 * s}, owner});
-    solids.push_back({Solid::Box, {x + 170 * s, 1330 * s, z - 50 * s}, {x + 900 * s, 1420 * s, z + 50 * s}, owner});
+    solids.push_back(
+        {Solid::Box, {x - 900 * s, 1330 * s, z - 50 * s}, {x - 170 * s, 1420 * s, z + 50 * s}, owner});
+    solids.push_back(
+        {Solid::Box, {x + 170 * s, 1330 * s, z - 50 * s}, {x + 900 * s, 1420 * s, z + 50 * s}, owner});
   } else {
     cyl(-230, 800, 50, 640);
     cyl(230, 800, 50, 640);
@@ -26,8 +28,8 @@ void DrawnScene::person(uint16_t owner, double x, double z, double h, bool armsO
 }
 
 void DrawnScene::chair(double x, double z) {
-  box(x - 230, 430, z - 230, x + 230, 480, z + 230);   // seat
-  box(x - 230, 480, z + 190, x + 230, 950, z + 230);   // back
+  box(x - 230, 430, z - 230, x + 230, 480, z + 230);  // seat
+  box(x - 230, 480, z + 190, x + 230, 950, z + 230);  // back
   for (double dx : {-200.0, 200.0})
     for (double dz : {-200.0, 200.0}) box(x + dx - 20, 0, z + dz - 20, x + dx + 20, 430, z + dz + 20);
 }
@@ -39,7 +41,7 @@ void DrawnScene::table(double x, double z) {
 }
 
 void DrawnScene::dog(double x, double z) {
-  box(x - 350, 300, z - 120, x + 350, 550, z + 120);            // body
+  box(x - 350, 300, z - 120, x + 350, 550, z + 120);                     // body
   solids.push_back({Solid::Sphere, {x + 420, 620, z}, {110, 0, 0}, 0});  // head
   for (double dx : {-300.0, 300.0})
     for (double dz : {-80.0, 80.0}) solids.push_back({Solid::Cylinder, {x + dx, 0, z + dz}, {35, 320, 0}, 0});
@@ -96,7 +98,8 @@ double hitCylinder(const double o[3], const double d[3], const Solid& s) {
 
 }  // namespace
 
-void DrawnScene::draw(int width, int height, std::vector<uint16_t>& depth, std::vector<uint16_t>& truth) const {
+void DrawnScene::draw(int width, int height, std::vector<uint16_t>& depth,
+                      std::vector<uint16_t>& truth) const {
   const Camera cam = camera(width, height);
   depth.assign(static_cast<size_t>(width) * height, 0);
   truth.assign(depth.size(), 0);
@@ -113,7 +116,7 @@ void DrawnScene::draw(int width, int height, std::vector<uint16_t>& depth, std::
       if (floor && d[1] < 0) best = -o[1] / d[1];
       if (backWall > 0 && d[2] > 0) best = std::min(best, backWall / d[2]);
       for (const Solid& s : solids) {
-        double t = s.kind == Solid::Box ? hitBox(o, d, s)
+        double t = s.kind == Solid::Box      ? hitBox(o, d, s)
                    : s.kind == Solid::Sphere ? hitSphere(o, d, s.a, s.b[0])
                                              : hitCylinder(o, d, s);
         if (t > 0 && t < best) best = t, owner = s.owner;

@@ -12,8 +12,8 @@ namespace tracker::testing {
 
 struct Solid {
   enum Kind { Box, Cylinder, Sphere } kind;
-  double a[3];  // Box: min corner; Cylinder: centre of the base (x, y, z); Sphere: centre
-  double b[3];  // Box: max corner; Cylinder: radius, height, unused; Sphere: radius
+  double a[3];     // Box: min corner; Cylinder: centre of the base (x, y, z); Sphere: centre
+  double b[3];     // Box: max corner; Cylinder: radius, height, unused; Sphere: radius
   uint16_t owner;  // person number (1, 2, …) or 0 for things
 };
 
@@ -22,7 +22,7 @@ struct DrawnScene {
   double pitch = 0;            // rad, positive looks down
   double roll = 0;             // rad
   bool floor = true;
-  double backWall = 0;         // mm: z of a wall facing the sensor; 0 for none
+  double backWall = 0;  // mm: z of a wall facing the sensor; 0 for none
   std::vector<Solid> solids;
 
   // A standing person of `height` mm with feet at (x, z); arms hang unless `armsOut`.

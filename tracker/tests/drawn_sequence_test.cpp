@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kTorso = 2;               // joint number 3, as an index
-constexpr double kMatchMm = 700;        // a user's centre of mass lies this close to its torso (floor plan)
+constexpr int kTorso = 2;         // joint number 3, as an index
+constexpr double kMatchMm = 700;  // a user's centre of mass lies this close to its torso (floor plan)
 constexpr int kFps = 30;
-constexpr int kLostWithinFrames = kFps; // lost event at most this long after a person left the list
+constexpr int kLostWithinFrames = kFps;  // lost event at most this long after a person left the list
 
 // One tracker user as seen in one frame.
 struct Seen {
@@ -125,19 +125,20 @@ std::string describe(const View& view) {
 // What a playback came to, against the people the scene draws.
 struct Tally {
   int frames = 0;
-  int right = 0;   // frames with the right number of users (see below)
-  int exact = 0;   // frames with exactly the people the scene lists
+  int right = 0;  // frames with the right number of users (see below)
+  int exact = 0;  // frames with exactly the people the scene lists
   std::string wrongFrames;
   int switches = 0;  // extra ids per drawn person, and extra drawn people per id
   int strays = 0;    // tracker users that were never near a drawn person: things taken for people
   std::map<uint32_t, std::set<XnUserID>> idsOfPerson;  // drawn person -> tracker ids matched to it
-  std::map<uint32_t, int> lastListed;                   // drawn person -> last frame listed in
+  std::map<uint32_t, int> lastListed;                  // drawn person -> last frame listed in
 
   std::string describe() const {
     char text[200];
-    std::snprintf(text, sizeof text, "right count in %d of %d frames (%.1f %%; exactly the listed people "
-                  "in %d), %d id switches, %d strays", right, frames, 100.0 * right / frames, exact,
-                  switches, strays);
+    std::snprintf(text, sizeof text,
+                  "right count in %d of %d frames (%.1f %%; exactly the listed people "
+                  "in %d), %d id switches, %d strays",
+                  right, frames, 100.0 * right / frames, exact, switches, strays);
     return text;
   }
 };
@@ -158,7 +159,9 @@ Tally tally(const simsensor::Scene& scene, const Playback& run) {
     const size_t count = run.frames[f].size();
     if (count == frame.users.size()) ++t.exact;
     if (count >= frame.users.size() && count <= frame.users.size() + recentlyLeft) ++t.right;
-    else t.wrongFrames += " " + std::to_string(f) + ":" + std::to_string(count) + "/" + std::to_string(frame.users.size());
+    else
+      t.wrongFrames +=
+          " " + std::to_string(f) + ":" + std::to_string(count) + "/" + std::to_string(frame.users.size());
     for (const Seen& seen : run.frames[f]) {
       allIds.insert(seen.id);
       const uint32_t person = drawnPersonAt(frame, seen.com);
@@ -217,8 +220,8 @@ void checkFurnishedRoom(const View& view) {
   int framesWithUsers = 0;
   for (int f = 0; f < static_cast<int>(run.frames.size()); ++f)
     if (!run.frames[f].empty()) ++framesWithUsers, ADD_FAILURE() << "frame " << f << ": a user";
-  std::printf("furnished room, %s: users in %d of %d frames, %zu new-user events\n",
-              describe(view).c_str(), framesWithUsers, frameCount, run.events.added.size());
+  std::printf("furnished room, %s: users in %d of %d frames, %zu new-user events\n", describe(view).c_str(),
+              framesWithUsers, frameCount, run.events.added.size());
   EXPECT_EQ(framesWithUsers, 0);
   EXPECT_TRUE(run.events.added.empty());
 }

@@ -16,10 +16,8 @@ const std::string kData = TRACKER_SHARED_DATA;
 struct Registry {
   explicit Registry(const char* root, bool trackerOnAllDepth = false) {
     setenv("OPEN_NI_INSTALL_PATH", root, 1);
-    if (trackerOnAllDepth)
-      setenv("OPENTRACKER_ON_ALL_DEPTH", "1", 1);
-    else
-      unsetenv("OPENTRACKER_ON_ALL_DEPTH");
+    if (trackerOnAllDepth) setenv("OPENTRACKER_ON_ALL_DEPTH", "1", 1);
+    else unsetenv("OPENTRACKER_ON_ALL_DEPTH");
   }
   ~Registry() { unsetenv("OPENTRACKER_ON_ALL_DEPTH"); }
 };
@@ -45,13 +43,20 @@ TEST(TrackerModule, WhereTheSimulatedSensorHasItsOwnUsersProgramsGetThoseUnlessT
 
 struct Events {
   std::vector<XnUserID> added, lost, exits, reentries, calibrationEnds;
-  static void XN_CALLBACK_TYPE onNew(xn::UserGenerator&, XnUserID id, void* e) { static_cast<Events*>(e)->added.push_back(id); }
-  static void XN_CALLBACK_TYPE onLost(xn::UserGenerator&, XnUserID id, void* e) { static_cast<Events*>(e)->lost.push_back(id); }
-  static void XN_CALLBACK_TYPE onExit(xn::UserGenerator&, XnUserID id, void* e) { static_cast<Events*>(e)->exits.push_back(id); }
+  static void XN_CALLBACK_TYPE onNew(xn::UserGenerator&, XnUserID id, void* e) {
+    static_cast<Events*>(e)->added.push_back(id);
+  }
+  static void XN_CALLBACK_TYPE onLost(xn::UserGenerator&, XnUserID id, void* e) {
+    static_cast<Events*>(e)->lost.push_back(id);
+  }
+  static void XN_CALLBACK_TYPE onExit(xn::UserGenerator&, XnUserID id, void* e) {
+    static_cast<Events*>(e)->exits.push_back(id);
+  }
   static void XN_CALLBACK_TYPE onReEnter(xn::UserGenerator&, XnUserID id, void* e) {
     static_cast<Events*>(e)->reentries.push_back(id);
   }
-  static void XN_CALLBACK_TYPE onCalibrationEnd(xn::SkeletonCapability&, XnUserID id, XnCalibrationStatus status, void* e) {
+  static void XN_CALLBACK_TYPE onCalibrationEnd(xn::SkeletonCapability&, XnUserID id,
+                                                XnCalibrationStatus status, void* e) {
     if (status != XN_CALIBRATION_STATUS_OK) static_cast<Events*>(e)->calibrationEnds.push_back(id);
   }
 };
@@ -168,7 +173,8 @@ TEST(TrackerModule, TheRecordedPersonIsOneUserWithEventsPixelsAndCentreOfMass) {
   ASSERT_EQ(users.RegisterUserCallbacks(Events::onNew, Events::onLost, &events, h1), XN_STATUS_OK);
   ASSERT_EQ(users.RegisterToUserExit(Events::onExit, &events, h2), XN_STATUS_OK);
   ASSERT_EQ(users.RegisterToUserReEnter(Events::onReEnter, &events, h3), XN_STATUS_OK);
-  ASSERT_EQ(users.GetSkeletonCap().RegisterToCalibrationComplete(Events::onCalibrationEnd, &events, h4), XN_STATUS_OK);
+  ASSERT_EQ(users.GetSkeletonCap().RegisterToCalibrationComplete(Events::onCalibrationEnd, &events, h4),
+            XN_STATUS_OK);
   ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
 
   XnUInt32 frames = 0;

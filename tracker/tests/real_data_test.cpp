@@ -19,8 +19,8 @@ struct Result {
 
 Result segment(Segmenter& seg, const DepthFrame& f) {
   Result r;
-  seg.process({f.width, f.height, f.mm.data()}, cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov),
-              r.labels, r.changes);
+  seg.process({f.width, f.height, f.mm.data()},
+              cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov), r.labels, r.changes);
   return r;
 }
 

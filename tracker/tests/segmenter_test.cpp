@@ -120,8 +120,8 @@ TEST(Segmenter, LeavingGivesExitThenLostAndComingBackGivesANewId) {
   EXPECT_NE(run.labelOf(1), first);
   std::vector<UserEvent> order;
   for (const UserChange& c : run.changes) order.push_back(c.event);
-  EXPECT_EQ(order, (std::vector<UserEvent>{UserEvent::New, UserEvent::Exit, UserEvent::ReEnter, UserEvent::Exit,
-                                           UserEvent::Lost, UserEvent::New}));
+  EXPECT_EQ(order, (std::vector<UserEvent>{UserEvent::New, UserEvent::Exit, UserEvent::ReEnter,
+                                           UserEvent::Exit, UserEvent::Lost, UserEvent::New}));
 }
 
 TEST(Segmenter, OneWalkingBehindTheOtherKeepsBothIds) {
@@ -189,7 +189,8 @@ TEST(Segmenter, HardInputNeverBreaksIt) {
     EXPECT_LE(seg.users().size(), static_cast<size_t>(kMaxUsers));
     for (uint16_t l : labels)
       if (l) {
-        ASSERT_TRUE(std::any_of(seg.users().begin(), seg.users().end(), [&](const TrackedUser& u) { return u.id == l; }));
+        ASSERT_TRUE(std::any_of(seg.users().begin(), seg.users().end(),
+                                [&](const TrackedUser& u) { return u.id == l; }));
       }
   }
 }

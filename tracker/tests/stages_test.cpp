@@ -209,7 +209,8 @@ TEST(PersonShape, PeopleAreTakenAndThingsAreNot) {
     std::vector<uint8_t> fg(d.grid.mm.size(), 0);
     for (int gy = 0; gy < d.grid.height; ++gy)
       for (int gx = 0; gx < d.grid.width; ++gx)
-        if (d.grid.mm[gy * d.grid.width + gx]) fg[gy * d.grid.width + gx] = floor->height(d.grid.point(gx, gy)) > 80;
+        if (d.grid.mm[gy * d.grid.width + gx])
+          fg[gy * d.grid.width + gx] = floor->height(d.grid.point(gx, gy)) > 80;
     std::vector<uint16_t> labels;
     std::vector<Part> parts;
     findParts(d.grid, fg, labels, parts);
@@ -219,8 +220,9 @@ TEST(PersonShape, PeopleAreTakenAndThingsAreNot) {
       const PartShape s = describePart(d.grid, labels, static_cast<uint16_t>(i + 1), parts[i], floor);
       people += looksLikePerson(s);
       if (looksLikePerson(s) != c.person && parts[i].cells > 100)
-        ADD_FAILURE() << "part " << i + 1 << ": area " << s.area << " width " << s.width << " height " << s.heightExtent
-                      << " top " << s.top << " thickness " << s.thickness << " fill " << s.fill << " band " << s.topBandWidth;
+        ADD_FAILURE() << "part " << i + 1 << ": area " << s.area << " width " << s.width << " height "
+                      << s.heightExtent << " top " << s.top << " thickness " << s.thickness << " fill "
+                      << s.fill << " band " << s.topBandWidth;
     }
     EXPECT_EQ(people, c.person ? 1u : 0u);
   }

@@ -23,10 +23,8 @@ int main(int argc, char** argv) {
   const int wanted = std::atoi(argv[2]);
   std::vector<DepthFrame> frames;
   try {
-    if (input.size() > 4 && input.substr(input.size() - 4) == ".oni")
-      frames = readOniDepth(input);
-    else
-      frames.push_back(readRawDepth(input));
+    if (input.size() > 4 && input.substr(input.size() - 4) == ".oni") frames = readOniDepth(input);
+    else frames.push_back(readRawDepth(input));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tracker-draw: %s\n", e.what());
     return 1;
@@ -40,18 +38,22 @@ int main(int argc, char** argv) {
   for (int i = 0; i <= wanted; ++i) {
     const DepthFrame& f = frames[i];
     std::vector<UserChange> changes;
-    seg.process({f.width, f.height, f.mm.data()}, cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov),
-                labels, changes);
+    seg.process({f.width, f.height, f.mm.data()},
+                cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov), labels, changes);
     std::printf("frame %d: floor %s", i, seg.floor() ? "" : "none");
-    if (seg.floor()) std::printf("n=(%.2f %.2f %.2f) h=%.0f", seg.floor()->nx, seg.floor()->ny, seg.floor()->nz, seg.floor()->offset);
+    if (seg.floor())
+      std::printf("n=(%.2f %.2f %.2f) h=%.0f", seg.floor()->nx, seg.floor()->ny, seg.floor()->nz,
+                  seg.floor()->offset);
     std::printf("\n");
     for (size_t p = 0; p < seg.parts().size(); ++p) {
       const PartShape& s = seg.shapes()[p];
       const Part& part = seg.parts()[p];
-      std::printf("  part %zu cells %d box x%d-%d y%d-%d area %.3f m2 w %.0f h %.0f top %.0f thick %.0f sheet %.0f fill %.2f band %.0f %s%s%s -> %s\n",
-                  p + 1, part.cells, part.minX, part.maxX, part.minY, part.maxY, s.area / 1e6, s.width, s.heightExtent, s.top,
-                  s.thickness, s.sheetSize, s.fill, s.topBandWidth, s.touchesTop ? "T" : "", s.touchesBottom ? "B" : "",
-                  s.touchesSide ? "S" : "", seg.candidates()[p].person ? "PERSON" : "-");
+      std::printf(
+          "  part %zu cells %d box x%d-%d y%d-%d area %.3f m2 w %.0f h %.0f top %.0f thick %.0f sheet %.0f "
+          "fill %.2f band %.0f %s%s%s -> %s\n",
+          p + 1, part.cells, part.minX, part.maxX, part.minY, part.maxY, s.area / 1e6, s.width,
+          s.heightExtent, s.top, s.thickness, s.sheetSize, s.fill, s.topBandWidth, s.touchesTop ? "T" : "",
+          s.touchesBottom ? "B" : "", s.touchesSide ? "S" : "", seg.candidates()[p].person ? "PERSON" : "-");
     }
     for (const UserChange& c : changes) std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
   }
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
   FILE* out = std::fopen(argv[3], "wb");
   if (!out) return 1;
   std::fprintf(out, "P6\n%d %d\n255\n", f.width, f.height);
-  static const unsigned char colours[6][3] = {{255, 60, 60}, {60, 200, 60}, {80, 120, 255}, {255, 200, 0}, {255, 0, 255}, {0, 220, 220}};
+  static const unsigned char colours[6][3] = {{255, 60, 60}, {60, 200, 60}, {80, 120, 255},
+                                              {255, 200, 0}, {255, 0, 255}, {0, 220, 220}};
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x) {
       const size_t i = static_cast<size_t>(y) * f.width + x;

@@ -56,8 +56,8 @@ int RunApplication(int argc, char** argv) {
   }
   wxApp::SetInstance(new HostApp);
   if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "%s: cannot open the X11 display \"%s\"; it needs a graphical display.\n",
-                 program, std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
+    std::fprintf(stderr, "%s: cannot open the X11 display \"%s\"; it needs a graphical display.\n", program,
+                 std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
     return 1;
   }
   wxTheApp->SetAppName(wxFileNameFromPath(wxString(program)));

@@ -16,8 +16,8 @@ bool IconPixels(HICON icon, int size, std::vector<uint32_t>& rgba) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const uint32_t a = image.HasAlpha() ? image.GetAlpha(x, y) : 255u;
-      rgba[static_cast<size_t>(y) * size + x] = image.GetRed(x, y) | (image.GetGreen(x, y) << 8) |
-                                                (image.GetBlue(x, y) << 16) | (a << 24);
+      rgba[static_cast<size_t>(y) * size + x] =
+          image.GetRed(x, y) | (image.GetGreen(x, y) << 8) | (image.GetBlue(x, y) << 16) | (a << 24);
     }
   }
   return true;

@@ -4,8 +4,8 @@
 
 namespace dialog {
 
-StaticControl::StaticControl(wxWindow* parent, wxWindowID id, const wxString& label,
-                             const wxPoint& pos, const wxSize& size, long style)
+StaticControl::StaticControl(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
+                             const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE) {
   SetLabel(label);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -27,8 +27,8 @@ StaticControlXmlHandler::StaticControlXmlHandler() {
 }
 
 wxObject* StaticControlXmlHandler::DoCreateResource() {
-  auto* control = new StaticControl(m_parentAsWindow, GetID(), GetText("label"), GetPosition(),
-                                    GetSize(), GetStyle());
+  auto* control =
+      new StaticControl(m_parentAsWindow, GetID(), GetText("label"), GetPosition(), GetSize(), GetStyle());
   SetupWindow(control);
   return control;
 }

@@ -197,9 +197,7 @@ void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
 
 void CWnd::OnTimer(UINT_PTR nIDEvent) { DefWindowProc(WM_TIMER, nIDEvent, 0); }
 
-HCURSOR CWnd::OnQueryDragIcon() {
-  return reinterpret_cast<HCURSOR>(DefWindowProc(WM_QUERYDRAGICON, 0, 0));
-}
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(DefWindowProc(WM_QUERYDRAGICON, 0, 0)); }
 
 void CWnd::AttachTopLevel(wxWindow* wnd) {
   m_wnd = wnd;
@@ -212,9 +210,8 @@ void CWnd::AttachTopLevel(wxWindow* wnd) {
     // Every paint event needs a paint context, even when the handler made none.
     if (CPaintDC::MadeSoFar() == paintDcsBefore) wxPaintDC dc(m_wnd);
   });
-  wnd->Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
-    SendMessage(WM_TIMER, static_cast<WPARAM>(event.GetId()));
-  });
+  wnd->Bind(wxEVT_TIMER,
+            [this](wxTimerEvent& event) { SendMessage(WM_TIMER, static_cast<WPARAM>(event.GetId())); });
   wnd->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
     SendMessage(WM_COMMAND, static_cast<WPARAM>(event.GetId()) & 0xFFFF);
   });

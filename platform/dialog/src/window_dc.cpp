@@ -32,8 +32,8 @@ void CopyTouched(const CDC& dc, wxDC& target) {
   const int h = dc.Height();
   wxImage image(w, h, false);
   // The untouched pixels get a mask colour that no touched pixel has.
-  static const std::array<COLORREF, 4> kMaskCandidates = {RGB(1, 2, 3), RGB(254, 1, 253),
-                                                          RGB(3, 250, 7), RGB(9, 8, 251)};
+  static const std::array<COLORREF, 4> kMaskCandidates = {RGB(1, 2, 3), RGB(254, 1, 253), RGB(3, 250, 7),
+                                                          RGB(9, 8, 251)};
   COLORREF mask = kMaskCandidates[0];
   for (COLORREF candidate : kMaskCandidates) {
     bool used = false;

@@ -41,13 +41,14 @@ std::string CompareWithGolden(const CDC& dc, const std::string& golden, const st
   if (!expected.LoadFile(golden, wxBITMAP_TYPE_PNG)) {
     problem << "cannot read golden image " << golden;
   } else if (expected.GetWidth() != actual.GetWidth() || expected.GetHeight() != actual.GetHeight()) {
-    problem << "size " << actual.GetWidth() << "x" << actual.GetHeight() << ", golden "
-            << expected.GetWidth() << "x" << expected.GetHeight();
+    problem << "size " << actual.GetWidth() << "x" << actual.GetHeight() << ", golden " << expected.GetWidth()
+            << "x" << expected.GetHeight();
   } else {
     int differing = 0;
     for (int y = 0; y < actual.GetHeight(); ++y) {
       for (int x = 0; x < actual.GetWidth(); ++x) {
-        if (actual.GetRed(x, y) == expected.GetRed(x, y) && actual.GetGreen(x, y) == expected.GetGreen(x, y) &&
+        if (actual.GetRed(x, y) == expected.GetRed(x, y) &&
+            actual.GetGreen(x, y) == expected.GetGreen(x, y) &&
             actual.GetBlue(x, y) == expected.GetBlue(x, y)) {
           continue;
         }
@@ -73,11 +74,21 @@ std::string AsciiArt(const CDC& dc) {
         continue;
       }
       switch (dc.GetPixel(x, y)) {
-        case RGB(0, 0, 0): art += 'k'; break;
-        case RGB(255, 255, 255): art += 'w'; break;
-        case RGB(119, 255, 0): art += 'G'; break;
-        case RGB(255, 0, 0): art += 'r'; break;
-        default: art += '?'; break;
+        case RGB(0, 0, 0):
+          art += 'k';
+          break;
+        case RGB(255, 255, 255):
+          art += 'w';
+          break;
+        case RGB(119, 255, 0):
+          art += 'G';
+          break;
+        case RGB(255, 0, 0):
+          art += 'r';
+          break;
+        default:
+          art += '?';
+          break;
       }
     }
     art += '\n';

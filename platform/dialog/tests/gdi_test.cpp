@@ -71,10 +71,10 @@ TEST(Gdi, FiguresTouchExactlyTheirBoxAndAreClipped) {
     int l, t, r, b;
     RECT extent;
   } cases[] = {
-      {2, 3, 12, 13, {2, 3, 12, 13}},    // 10 x 10
-      {2, 3, 11, 13, {2, 3, 11, 13}},    // 9 wide
-      {-2, 75, 7, 85, {0, 75, 7, 85}},   // off the left edge
-      {5, -5, 15, 5, {5, 0, 15, 5}},     // off the top edge
+      {2, 3, 12, 13, {2, 3, 12, 13}},        // 10 x 10
+      {2, 3, 11, 13, {2, 3, 11, 13}},        // 9 wide
+      {-2, 75, 7, 85, {0, 75, 7, 85}},       // off the left edge
+      {5, -5, 15, 5, {5, 0, 15, 5}},         // off the top edge
       {15, 95, 25, 105, {15, 95, 20, 100}},  // off the right and bottom edges
   };
   for (const Case& c : cases) {
@@ -86,10 +86,14 @@ TEST(Gdi, FiguresTouchExactlyTheirBoxAndAreClipped) {
         dc.Rectangle(c.l, c.t, c.r, c.b);
       }
       const RECT e = TouchedExtent(dc);
-      EXPECT_EQ(e.left, c.extent.left) << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
-      EXPECT_EQ(e.top, c.extent.top) << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
-      EXPECT_EQ(e.right, c.extent.right) << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
-      EXPECT_EQ(e.bottom, c.extent.bottom) << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
+      EXPECT_EQ(e.left, c.extent.left)
+          << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
+      EXPECT_EQ(e.top, c.extent.top) << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse "
+                                     << ellipse;
+      EXPECT_EQ(e.right, c.extent.right)
+          << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
+      EXPECT_EQ(e.bottom, c.extent.bottom)
+          << c.l << "," << c.t << "," << c.r << "," << c.b << " ellipse " << ellipse;
     }
   }
 }

@@ -121,8 +121,8 @@ TEST_F(Window, SystemMenuHoldsTheWindowsItems) {
     ASSERT_NE(menu, nullptr);
     std::vector<UINT_PTR> ids;
     for (const CMenu::Item& item : menu->Items()) ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<UINT_PTR>{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0,
-                                          SC_CLOSE}));
+    EXPECT_EQ(ids,
+              (std::vector<UINT_PTR>{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0, SC_CLOSE}));
     d.EndDialog(IDOK);
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -181,7 +181,8 @@ TEST_F(Window, ClientDcCopiesOnlyTheTouchedPixelsOntoTheControl) {
       EXPECT_EQ(PixelAt(after, w, 10, 10), "#77FF00");
       EXPECT_EQ(PixelAt(after, w, 0, 10), "#000000");  // the pen
       // Untouched: the control's own background.
-      EXPECT_EQ(PixelAt(after, w, 60, 40), w->GetParent()->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX));
+      EXPECT_EQ(PixelAt(after, w, 60, 40),
+                w->GetParent()->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX));
       drawn = true;
       dlg.EndDialog(IDOK);
     });

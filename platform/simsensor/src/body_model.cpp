@@ -30,8 +30,8 @@ Position pos(V v) { return {static_cast<float>(v.x), static_cast<float>(v.y), st
 
 BodyBuild BodyBuild::scaled(double f) const {
   BodyBuild b = *this;
-  for (double* v : {&b.waistHeight, &b.spine, &b.chest, &b.head, &b.shoulderHalf, &b.hipHalf,
-                    &b.upperArm, &b.forearm, &b.hand, &b.fingers, &b.thigh, &b.shin, &b.foot})
+  for (double* v : {&b.waistHeight, &b.spine, &b.chest, &b.head, &b.shoulderHalf, &b.hipHalf, &b.upperArm,
+                    &b.forearm, &b.hand, &b.fingers, &b.thigh, &b.shin, &b.foot})
     *v *= f;
   return b;
 }

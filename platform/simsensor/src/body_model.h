@@ -8,7 +8,7 @@
 
 namespace simsensor {
 
-struct BodyBuild {  // mm; an adult of average build
+struct BodyBuild {            // mm; an adult of average build
   double waistHeight = 1000;  // waist above the floor when standing straight
   double spine = 250;         // waist to torso
   double chest = 240;         // torso to neck
@@ -21,17 +21,17 @@ struct BodyBuild {  // mm; an adult of average build
   BodyBuild scaled(double factor) const;
 };
 
-struct BodyPose {  // angles in rad; index 0 = the body's left side, 1 = its right
-  double x = 0, z = 2200;   // waist over the floor, mm
-  double rise = 0;          // waist above its standing height, mm
-  double heading = 0;       // 0 faces the sensor; positive turns the face towards +X
-  double hipFlex[2] = {0, 0};       // thigh forward (negative: backward)
-  double knee[2] = {0, 0};          // shin bent backward from the thigh
+struct BodyPose {                           // angles in rad; index 0 = the body's left side, 1 = its right
+  double x = 0, z = 2200;                   // waist over the floor, mm
+  double rise = 0;                          // waist above its standing height, mm
+  double heading = 0;                       // 0 faces the sensor; positive turns the face towards +X
+  double hipFlex[2] = {0, 0};               // thigh forward (negative: backward)
+  double knee[2] = {0, 0};                  // shin bent backward from the thigh
   double shoulderAbduct[2] = {0.12, 0.12};  // upper arm out to the side from hanging
-  double shoulderFlex[2] = {0, 0};  // upper arm forward
-  double elbow[2] = {0.25, 0.25};   // forearm bent forward from the upper arm
-  double forearmUp[2] = {0, 0};     // 1: the elbow bends the forearm upward instead of forward
-  double wave[2] = {0, 0};          // forearm tilt sideways, towards the head
+  double shoulderFlex[2] = {0, 0};          // upper arm forward
+  double elbow[2] = {0.25, 0.25};           // forearm bent forward from the upper arm
+  double forearmUp[2] = {0, 0};             // 1: the elbow bends the forearm upward instead of forward
+  double wave[2] = {0, 0};                  // forearm tilt sideways, towards the head
 };
 
 // Joint positions (mm, sensor coordinates: X right, Y up, Z away) with the floor at floorY.

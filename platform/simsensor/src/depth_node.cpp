@@ -96,8 +96,7 @@ XnStatus DepthNode::GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32
 
 XnStatus DepthNode::SetMapOutputMode(const XnMapOutputMode& mode) {
   bool known = false;
-  for (const XnMapOutputMode& m : modes_)
-    known = known || (m.nXRes == mode.nXRes && m.nYRes == mode.nYRes);
+  for (const XnMapOutputMode& m : modes_) known = known || (m.nXRes == mode.nXRes && m.nYRes == mode.nYRes);
   if (!known || mode.nFPS != feed()->nominalFps()) return XN_STATUS_BAD_PARAM;
   {
     checked::LockGuard lock(mutex_);
@@ -119,7 +118,8 @@ XnStatus DepthNode::GetMapOutputMode(XnMapOutputMode& mode) {
   return XN_STATUS_OK;
 }
 
-XnStatus DepthNode::RegisterToMapOutputModeChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
+XnStatus DepthNode::RegisterToMapOutputModeChange(XnModuleStateChangedHandler h, void* cookie,
+                                                  XnCallbackHandle& cb) {
   return outputMode_.add(h, cookie, cb);
 }
 void DepthNode::UnregisterFromMapOutputModeChange(XnCallbackHandle cb) { outputMode_.remove(cb); }
@@ -136,7 +136,8 @@ void DepthNode::GetFieldOfView(XnFieldOfView& fov) {
   fov.fVFOV = recordings_->vfov();
 }
 
-XnStatus DepthNode::RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
+XnStatus DepthNode::RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* cookie,
+                                                XnCallbackHandle& cb) {
   return fieldOfView_.add(h, cookie, cb);
 }
 void DepthNode::UnregisterFromFieldOfViewChange(XnCallbackHandle cb) { fieldOfView_.remove(cb); }

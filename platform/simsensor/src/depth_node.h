@@ -43,14 +43,16 @@ class DepthNode : public openni_module::Generator<FrameSource>, public virtual x
   XnStatus GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32& count) override;
   XnStatus SetMapOutputMode(const XnMapOutputMode& mode) override;
   XnStatus GetMapOutputMode(XnMapOutputMode& mode) override;
-  XnStatus RegisterToMapOutputModeChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToMapOutputModeChange(XnModuleStateChangedHandler h, void* cookie,
+                                         XnCallbackHandle& cb) override;
   void UnregisterFromMapOutputModeChange(XnCallbackHandle cb) override;
 
   // DepthGenerator
   XnDepthPixel* GetDepthMap() override;
   XnDepthPixel GetDeviceMaxDepth() override;
   void GetFieldOfView(XnFieldOfView& fov) override;
-  XnStatus RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* cookie,
+                                       XnCallbackHandle& cb) override;
   void UnregisterFromFieldOfViewChange(XnCallbackHandle cb) override;
 
  private:

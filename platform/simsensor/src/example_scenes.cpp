@@ -34,7 +34,8 @@ Scene depthOnlyRoom() {
 }
 
 // A four-legged piece: a flat top at height topY (mm above the sensor), legs down to the floor.
-void table(std::vector<SceneObject>& out, float x0, float z0, float x1, float z1, float topY, float legRadius) {
+void table(std::vector<SceneObject>& out, float x0, float z0, float x1, float z1, float topY,
+           float legRadius) {
   out.push_back(box(x0, topY - 40, z0, x1, topY, z1));
   const float in = 2 * legRadius;
   for (float x : {x0 + in, x1 - in})
@@ -43,11 +44,12 @@ void table(std::vector<SceneObject>& out, float x0, float z0, float x1, float z1
 
 // The dog at x (mm), facing +X or -X: body, head and four legs, about 0.6 m long and 0.55 m high.
 void dog(std::vector<SceneObject>& out, float x, float z, int facing, double t) {
-  out.push_back(box(x - 300, -650, z - 120, x + 300, -400, z + 120));                 // body
+  out.push_back(box(x - 300, -650, z - 120, x + 300, -400, z + 120));  // body
   const float head = x + facing * 380;
-  out.push_back(box(head - 100, -520, z - 90, head + 100, -330, z + 90));             // head
-  for (int i = 0; i < 4; ++i) {                                                        // legs, trotting
-    const float lx = x + (i < 2 ? 220.0f : -220.0f) + static_cast<float>(40 * std::sin(2 * kPi * 2 * t + i * kPi / 2));
+  out.push_back(box(head - 100, -520, z - 90, head + 100, -330, z + 90));  // head
+  for (int i = 0; i < 4; ++i) {                                            // legs, trotting
+    const float lx =
+        x + (i < 2 ? 220.0f : -220.0f) + static_cast<float>(40 * std::sin(2 * kPi * 2 * t + i * kPi / 2));
     out.push_back(cylinder(lx, kFloorY, z + (i % 2 ? 80.0f : -80.0f), 30, 360));
   }
 }
@@ -58,13 +60,13 @@ Scene makeFurnishedRoomScene() {
   Scene scene = depthOnlyRoom();
   scene.loop = true;
   std::vector<SceneObject>& o = scene.objects;
-  table(o, 500, 2500, 1500, 3300, -250, 25);                   // a table, 0.75 m high
-  table(o, -1400, 2300, -950, 2750, -540, 15);                  // a chair: its seat ...
-  o.push_back(box(-1400, -540, 2710, -950, -60, 2750));         // ... and its back
-  o.push_back(cylinder(1500, kFloorY, 3900, 20, 1500));         // a floor lamp: pole ...
-  o.push_back(cylinder(1500, 450, 3900, 200, 300));             // ... and shade
-  o.push_back(box(-2200, kFloorY, 3700, -1700, 1800, 4500));    // a pillar standing out of the left wall
-  for (int fold = 0; fold < 5; ++fold) {                        // a curtain in folds, back right
+  table(o, 500, 2500, 1500, 3300, -250, 25);                  // a table, 0.75 m high
+  table(o, -1400, 2300, -950, 2750, -540, 15);                // a chair: its seat ...
+  o.push_back(box(-1400, -540, 2710, -950, -60, 2750));       // ... and its back
+  o.push_back(cylinder(1500, kFloorY, 3900, 20, 1500));       // a floor lamp: pole ...
+  o.push_back(cylinder(1500, 450, 3900, 200, 300));           // ... and shade
+  o.push_back(box(-2200, kFloorY, 3700, -1700, 1800, 4500));  // a pillar standing out of the left wall
+  for (int fold = 0; fold < 5; ++fold) {                      // a curtain in folds, back right
     const float x = 1700 + fold * 100.0f, z = fold % 2 ? 4300.0f : 4220.0f;
     o.push_back(box(x, kFloorY + 20, z, x + 100, 1500, z + 40));
   }

@@ -6,7 +6,8 @@
 
 namespace simsensor {
 
-FramePainter::FramePainter(std::shared_ptr<const Scene> scene, std::shared_ptr<const SceneRecordings> recordings)
+FramePainter::FramePainter(std::shared_ptr<const Scene> scene,
+                           std::shared_ptr<const SceneRecordings> recordings)
     : scene_(std::move(scene)),
       recordings_(recordings ? std::move(recordings) : std::make_shared<const SceneRecordings>()) {}
 
@@ -27,7 +28,7 @@ void FramePainter::paint(const SceneFrame* frame, uint64_t seq, uint32_t width, 
   const size_t index = frame == nullptr ? 0 : static_cast<size_t>(frame - scene_->frames.data());
   const DepthPicture* recorded = frame == nullptr && !scene_->recording.empty() ? recordings_->backdrop(0)
                                  : frame == nullptr                             ? nullptr
-                                                                                : recordings_->backdrop(index);
+                                                    : recordings_->backdrop(index);
   const uint16_t* backdrop = nullptr;
   if (recorded != nullptr) {
     if (recorded->width == width && recorded->height == height) {
@@ -44,7 +45,8 @@ void FramePainter::paint(const SceneFrame* frame, uint64_t seq, uint32_t width, 
     }
   }
   renderer_.render(*scene_, frame, width, height, depth, labels, backdrop);
-  if (withNoise && backdrop == nullptr && scene_->noiseOn()) addSensorNoise(depth, width, height, scene_->noiseSeed, seq);
+  if (withNoise && backdrop == nullptr && scene_->noiseOn())
+    addSensorNoise(depth, width, height, scene_->noiseSeed, seq);
 }
 
 }  // namespace simsensor

@@ -21,8 +21,8 @@ class FramePainter {
   // frame: one of the scene's frames, or null (the empty room before the first frame). seq numbers
   // the picture in the stream: the noise differs from one to the next. withNoise false gives the
   // clean picture whatever the scene says.
-  void paint(const SceneFrame* frame, uint64_t seq, uint32_t width, uint32_t height, std::vector<uint16_t>& depth,
-             std::vector<uint16_t>& labels, bool withNoise = true);
+  void paint(const SceneFrame* frame, uint64_t seq, uint32_t width, uint32_t height,
+             std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, bool withNoise = true);
 
   // Whether the picture of a frame changes with seq alone (noise), so that a repeated frame must be
   // painted again.

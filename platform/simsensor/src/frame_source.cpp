@@ -98,7 +98,8 @@ void FrameSource::stopGenerating() {
 
 bool FrameSource::waitStopped(checked::UniqueLock& lock, uint64_t ms) {
   const uint64_t epoch = stopEpoch_;
-  return wake_.wait_for(lock.native(), std::chrono::milliseconds(ms), [&]() REQUIRES(mutex_) { return stopEpoch_ != epoch; });
+  return wake_.wait_for(lock.native(), std::chrono::milliseconds(ms),
+                        [&]() REQUIRES(mutex_) { return stopEpoch_ != epoch; });
 }
 
 void FrameSource::clockLoop(uint64_t epoch) {

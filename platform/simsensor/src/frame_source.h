@@ -37,11 +37,11 @@ namespace simsensor {
 class FrameSource {
  public:
   struct Taken {
-    XnStatus status = 0;       // of the attempt that produced this state
-    uint64_t takes = 0;        // frames taken in so far; 0 = none yet
+    XnStatus status = 0;                // of the attempt that produced this state
+    uint64_t takes = 0;                 // frames taken in so far; 0 = none yet
     const SceneFrame* frame = nullptr;  // the frame last taken in
     uint64_t timestampUs = 0;
-    uint64_t seq = 0;          // the frame's place in the stream since the sensor started, from 0
+    uint64_t seq = 0;  // the frame's place in the stream since the sensor started, from 0
   };
 
   explicit FrameSource(std::shared_ptr<const Scene> scene);

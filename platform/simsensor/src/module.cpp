@@ -48,7 +48,8 @@ class SimSensorDepthExporter : public xn::ModuleExportedProductionNode {
                   xn::ModuleProductionNode** instance) override {
     NodeScene loaded = loadNodeScene(configDir);
     if (!loaded.scene) return XN_STATUS_CORRUPT_FILE;
-    *instance = new DepthNode(std::make_shared<FrameSource>(std::move(loaded.scene)), std::move(loaded.recordings));
+    *instance =
+        new DepthNode(std::make_shared<FrameSource>(std::move(loaded.scene)), std::move(loaded.recordings));
     return XN_STATUS_OK;
   }
 
@@ -61,7 +62,8 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
 
   // One tree per depth generator of this module (existing or creatable) in the context, except
   // those that play a depth-only scene: their users come from another module.
-  XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees, xn::EnumerationErrors*) override {
+  XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
+                                    xn::EnumerationErrors*) override {
     std::optional<bool> creatableDepthOnly;  // the scene a new depth node would read, asked once
     xn::NodeInfoList depths;
     XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depths, nullptr);
@@ -74,7 +76,8 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
       xn::ProductionNode existing;
       if (depth.GetInstance(existing) == XN_STATUS_OK && existing.IsValid()) {
         DepthNode* node = nullptr;
-        if (xnGetGeneralProperty(existing.GetHandle(), kFrameSourceProperty, sizeof node, &node) == XN_STATUS_OK &&
+        if (xnGetGeneralProperty(existing.GetHandle(), kFrameSourceProperty, sizeof node, &node) ==
+                XN_STATUS_OK &&
             node != nullptr && node->frameSource()->scene().depthOnly)
           continue;
       } else {
@@ -98,7 +101,8 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
       xn::ProductionNode node;
       if (info.GetInstance(node) != XN_STATUS_OK || !node.IsValid()) continue;
       DepthNode* depth = nullptr;
-      if (xnGetGeneralProperty(node.GetHandle(), kFrameSourceProperty, sizeof depth, &depth) != XN_STATUS_OK ||
+      if (xnGetGeneralProperty(node.GetHandle(), kFrameSourceProperty, sizeof depth, &depth) !=
+              XN_STATUS_OK ||
           depth == nullptr)
         continue;
       *instance = new UserNode(depth->frameSource(), depth);

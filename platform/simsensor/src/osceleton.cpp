@@ -13,9 +13,9 @@ namespace {
 constexpr float kFootRadiusMm = 45;  // the drawn foot's radius: the floor goes just under it
 
 const std::map<std::string, int> kJointNumbers = {
-    {"head", 1},       {"neck", 2},     {"torso", 3},      {"l_shoulder", 6}, {"l_elbow", 7},
-    {"l_hand", 9},     {"r_shoulder", 12}, {"r_elbow", 13}, {"r_hand", 15},   {"l_hip", 17},
-    {"l_knee", 18},    {"l_foot", 20},  {"r_hip", 21},     {"r_knee", 22},    {"r_foot", 24},
+    {"head", 1},    {"neck", 2},        {"torso", 3},    {"l_shoulder", 6}, {"l_elbow", 7},
+    {"l_hand", 9},  {"r_shoulder", 12}, {"r_elbow", 13}, {"r_hand", 15},    {"l_hip", 17},
+    {"l_knee", 18}, {"l_foot", 20},     {"r_hip", 21},   {"r_knee", 22},    {"r_foot", 24},
 };
 
 // Reads OSC's big-endian, 4-byte-aligned fields from one message.
@@ -66,7 +66,8 @@ bool readOsceleton(const std::string& path, std::vector<SceneFrame>& frames, std
     error = "cannot open " + path;
     return false;
   }
-  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   frames.clear();
   size_t at = 0;
   auto fail = [&](const std::string& why) {

@@ -34,7 +34,8 @@ bool readRawDepth(const std::string& path, DepthPicture& out, std::string& error
   }
   if (got != expected) {
     error = got > expected ? "it holds more than 640 x 480 16-bit values (614400 bytes)"
-                           : "it holds " + std::to_string(got) + " bytes; a raw frame is 640 x 480 16-bit values (614400 bytes)";
+                           : "it holds " + std::to_string(got) +
+                                 " bytes; a raw frame is 640 x 480 16-bit values (614400 bytes)";
     return false;
   }
   out.width = kRawDepthWidth;
@@ -60,8 +61,9 @@ bool playDepth(xn::Context& context, const std::string& path, DepthRecording& ou
   xn::Player player;
   status = context.OpenFileRecording(path.c_str(), player);
   if (status != XN_STATUS_OK) {
-    error = "OpenNI cannot play it: " + statusText(status) +
-            "; playback needs Debian's libnimRecorder, libnimCodecs and libnimMockNodes in the module registry";
+    error =
+        "OpenNI cannot play it: " + statusText(status) +
+        "; playback needs Debian's libnimRecorder, libnimCodecs and libnimMockNodes in the module registry";
     return false;
   }
   player.SetRepeat(FALSE);
@@ -100,7 +102,8 @@ bool playDepth(xn::Context& context, const std::string& path, DepthRecording& ou
       error = pixels == 0 ? "depth frame " + std::to_string(i) + " is empty" : "too much depth to hold";
       return false;
     }
-    if (!out.frames.empty() && (picture.width != out.frames[0].width || picture.height != out.frames[0].height)) {
+    if (!out.frames.empty() &&
+        (picture.width != out.frames[0].width || picture.height != out.frames[0].height)) {
       error = "its depth frames change size";
       return false;
     }

@@ -36,7 +36,7 @@ bool readOniDepth(const std::string& path, DepthRecording& out, std::string& err
 
 // What a scene plays from files, by frame.
 struct SceneRecordings {
-  std::shared_ptr<const DepthRecording> recording;            // the scene's 'recording', or null
+  std::shared_ptr<const DepthRecording> recording;              // the scene's 'recording', or null
   std::vector<std::shared_ptr<const DepthPicture>> depthFiles;  // per scene frame, null when drawn
 
   // The recorded picture behind scene frame `index`, or null when the frame is drawn.

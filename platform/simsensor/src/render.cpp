@@ -17,21 +17,21 @@ struct Chain {
   int count;
 };
 constexpr Chain kChains[] = {
-    {{1, 2, 3, 4}, 4},                     // spine, from the head down
-    {{2, 5, 6, 7, 8, 9, 10}, 7},           // left arm, from the neck
-    {{2, 11, 12, 13, 14, 15, 16}, 7},      // right arm
-    {{3, 4, 17, 18, 19, 20}, 6},           // left leg, from the torso
-    {{3, 4, 21, 22, 23, 24}, 6},           // right leg
+    {{1, 2, 3, 4}, 4},                 // spine, from the head down
+    {{2, 5, 6, 7, 8, 9, 10}, 7},       // left arm, from the neck
+    {{2, 11, 12, 13, 14, 15, 16}, 7},  // right arm
+    {{3, 4, 17, 18, 19, 20}, 6},       // left leg, from the torso
+    {{3, 4, 21, 22, 23, 24}, 6},       // right leg
 };
 constexpr Chain kFlanks[] = {{{6, 17}, 2}, {{12, 21}, 2}};  // shoulder to hip
 
 // Radius (mm) of the capsule that ends at each joint, for an adult of average build.
 constexpr double kRadius[kJointCount + 1] = {
-    0,   105, 55,  150, 140,             // -, head, neck, torso, waist
-    65,  65,  50,  40,  38,  28,         // left collar .. fingertip
-    65,  65,  50,  40,  38,  28,         // right collar .. fingertip
-    110, 75,  55,  45,                   // left hip .. foot
-    110, 75,  55,  45,                   // right hip .. foot
+    0,   105, 55, 150, 140,      // -, head, neck, torso, waist
+    65,  65,  50, 40,  38,  28,  // left collar .. fingertip
+    65,  65,  50, 40,  38,  28,  // right collar .. fingertip
+    110, 75,  55, 45,            // left hip .. foot
+    110, 75,  55, 45,            // right hip .. foot
 };
 constexpr double kFlankRadius = 80;
 constexpr int kMaxCapsuleSteps = 100;  // spheres per capsule, less one
@@ -46,10 +46,12 @@ struct View {
   double cx, cy, fx, fy;
   double c, s;  // cos, sin of the tilt
   View(uint32_t w, uint32_t h, float tiltDeg)
-      : cx(w / 2.0), cy(h / 2.0),
+      : cx(w / 2.0),
+        cy(h / 2.0),
         fx(w / (2.0 * std::tan(kHorizontalFov / 2))),
         fy(h / (2.0 * std::tan(kVerticalFov / 2))),
-        c(std::cos(tiltDeg * kPi / 180)), s(std::sin(tiltDeg * kPi / 180)) {}
+        c(std::cos(tiltDeg * kPi / 180)),
+        s(std::sin(tiltDeg * kPi / 180)) {}
 
   Vec toCamera(Vec w) const { return {w.x, w.y * c + w.z * s, -w.y * s + w.z * c}; }
   // The ray through a pixel's centre, in the room frame, scaled so that its camera Z is 1: the
@@ -148,7 +150,8 @@ void drawObject(const View& v, const SceneObject& o, uint32_t w, uint32_t h, std
       break;
     }
     const double u = v.cx + c.x * v.fx / c.z, row = v.cy - c.y * v.fy / c.z;
-    umin = std::min(umin, u), umax = std::max(umax, u), vmin = std::min(vmin, row), vmax = std::max(vmax, row);
+    umin = std::min(umin, u), umax = std::max(umax, u), vmin = std::min(vmin, row),
+    vmax = std::max(vmax, row);
   }
   if (bounded) {
     u0 = std::max(u0, std::floor(umin) - 1), u1 = std::min(u1, std::ceil(umax) + 1);

@@ -26,7 +26,8 @@ class Renderer {
   // The room and the scene's own objects are drawn once per scene and size and kept: the scene
   // must not change while this renderer draws it.
   void render(const Scene& scene, const SceneFrame* frame, uint32_t width, uint32_t height,
-              std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, const uint16_t* backdrop = nullptr);
+              std::vector<uint16_t>& depth, std::vector<uint16_t>& labels,
+              const uint16_t* backdrop = nullptr);
 
  private:
   void makeBackground(const Scene& scene, uint32_t width, uint32_t height);

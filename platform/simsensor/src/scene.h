@@ -12,7 +12,7 @@
 
 namespace simsensor {
 
-constexpr int kJointCount = 24;      // joint numbers 1..24, as OpenNI numbers them
+constexpr int kJointCount = 24;         // joint numbers 1..24, as OpenNI numbers them
 constexpr uint32_t kMaxUserId = 65535;  // ids double as depth-map labels, which are 16 bits
 constexpr size_t kMaxSceneBytes = 64u << 20;
 constexpr size_t kMaxUsersPerFrame = 15;  // what OpenNI's user trackers handle at most
@@ -44,26 +44,26 @@ struct SceneFrame {
   bool failUpdate = false;
   bool failUsers = false;
   uint32_t stallMs = 0;
-  std::vector<SceneObject> objects;  // drawn in this frame only, besides the scene's own
-  std::string depthFile;             // raw depth frame to play instead of the drawn room, as written
-  size_t depthFileLine = 0;          // where depthFile was named, for errors when it is read
-  std::optional<uint16_t> depthFill; // every pixel this value (mm; 0 = no reading)
+  std::vector<SceneObject> objects;   // drawn in this frame only, besides the scene's own
+  std::string depthFile;              // raw depth frame to play instead of the drawn room, as written
+  size_t depthFileLine = 0;           // where depthFile was named, for errors when it is read
+  std::optional<uint16_t> depthFill;  // every pixel this value (mm; 0 = no reading)
 
   const SceneUser* find(uint32_t id) const;
 };
 
 struct Scene {
   bool lockstep = false;
-  uint32_t rate = 30;                // frames per second when not in lockstep
+  uint32_t rate = 30;  // frames per second when not in lockstep
   bool loop = false;
-  uint32_t jointMask = 0x1FFFFFEu;   // bit n set: joint number n is delivered
+  uint32_t jointMask = 0x1FFFFFEu;  // bit n set: joint number n is delivered
   uint32_t calibrationFrames = 1;
   std::map<uint32_t, std::vector<bool>> calibration;  // user -> successive outcomes (true = ok)
   bool poseNeeded = false;
 
   // What the depth shows besides the people.
-  bool depthOnly = false;               // offer no user generator: another module finds the people
-  std::optional<bool> noise;            // sensor noise on drawn depth; unset: on in depth-only mode
+  bool depthOnly = false;     // offer no user generator: another module finds the people
+  std::optional<bool> noise;  // sensor noise on drawn depth; unset: on in depth-only mode
   uint32_t noiseSeed = 1;
   std::optional<float> floorY = -1000;  // mm, the floor's height (the sensor is at 0); none: no floor
   std::optional<float> wallZ = 4500;    // mm, the back wall's distance; none: no back wall
@@ -72,7 +72,7 @@ struct Scene {
   std::vector<SceneObject> objects;     // in every frame
   std::string recording;                // .oni file whose depth frames replace the drawn room
   size_t recordingLine = 0;
-  std::string baseDir;                  // relative file names are taken from here ("" = working folder)
+  std::string baseDir;  // relative file names are taken from here ("" = working folder)
 
   std::vector<SceneFrame> frames;
 

@@ -205,7 +205,8 @@ class Parser {
     if (!sawVersion_) {
       if (word != "scene") return fail("expected 'scene 1' as the first line, found " + quote(word));
       if (!expectCount(t, 2, "scene 1")) return false;
-      if (t[1] != "1") return fail("unsupported scene version " + quote(t[1]) + " (this reader knows version 1)");
+      if (t[1] != "1")
+        return fail("unsupported scene version " + quote(t[1]) + " (this reader knows version 1)");
       sawVersion_ = true;
       return true;
     }
@@ -228,7 +229,8 @@ class Parser {
       return true;
     }
     if (!parseWhole(t[1], 1, 1000, scene_.rate))
-      return fail("rate must be 'lockstep' or a whole number of frames per second from 1 to 1000, found " + quote(t[1]));
+      return fail("rate must be 'lockstep' or a whole number of frames per second from 1 to 1000, found " +
+                  quote(t[1]));
     scene_.lockstep = false;
     return true;
   }
@@ -299,7 +301,9 @@ class Parser {
 
   // ---- The depth picture: depth-only mode, noise, room, objects, recorded depth ----
 
-  bool depthOnly(const std::vector<std::string_view>& t) { return onOff(t, "depth-only on|off", scene_.depthOnly); }
+  bool depthOnly(const std::vector<std::string_view>& t) {
+    return onOff(t, "depth-only on|off", scene_.depthOnly);
+  }
 
   bool noise(const std::vector<std::string_view>& t) {
     bool on = false;
@@ -315,8 +319,12 @@ class Parser {
     return true;
   }
 
-  bool floor(const std::vector<std::string_view>& t) { return surface(t, "floor Y|none", -1e6f, 0, scene_.floorY); }
-  bool wall(const std::vector<std::string_view>& t) { return surface(t, "wall Z|none", 0, 1e6f, scene_.wallZ); }
+  bool floor(const std::vector<std::string_view>& t) {
+    return surface(t, "floor Y|none", -1e6f, 0, scene_.floorY);
+  }
+  bool wall(const std::vector<std::string_view>& t) {
+    return surface(t, "wall Z|none", 0, 1e6f, scene_.wallZ);
+  }
   bool sideWalls(const std::vector<std::string_view>& t) {
     return surface(t, "side-walls X|none", 0, 1e6f, scene_.sideWallX);
   }
@@ -429,7 +437,6 @@ class Parser {
     return true;
   }
 
-
  public:
   // Where a statement may stand: before the first 'frame', after one, or anywhere.
   enum class Place { kHeader, kFrame, kAnywhere };
@@ -485,8 +492,9 @@ std::vector<std::string_view> sceneStatementWords() {
 bool parseScene(std::string_view text, const std::string& name, Scene& scene, SceneError& error,
                 bool headerOnly) {
   if (text.size() > kMaxSceneBytes) {
-    error = {name, 0, "the file is too large (" + std::to_string(text.size()) + " bytes; the limit is " +
-                          std::to_string(kMaxSceneBytes) + ")"};
+    error = {name, 0,
+             "the file is too large (" + std::to_string(text.size()) + " bytes; the limit is " +
+                 std::to_string(kMaxSceneBytes) + ")"};
     return false;
   }
   return Parser(name, scene, error, headerOnly).run(text);
@@ -528,8 +536,9 @@ bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, boo
     return false;
   }
   auto tooLarge = [&](uint64_t size) {
-    error = {path, 0, "the file is too large (" + std::to_string(size) + " bytes; the limit is " +
-                          std::to_string(kMaxSceneBytes) + ")"};
+    error = {path, 0,
+             "the file is too large (" + std::to_string(size) + " bytes; the limit is " +
+                 std::to_string(kMaxSceneBytes) + ")"};
     return false;
   };
   if (static_cast<uint64_t>(st.st_size) > kMaxSceneBytes) return tooLarge(static_cast<uint64_t>(st.st_size));

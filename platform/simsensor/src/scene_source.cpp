@@ -26,7 +26,8 @@ std::string nodeScenePath(const char* configDir) {
 
 NodeScene loadNodeScene(const char* configDir) {
   const std::string path = nodeScenePath(configDir);
-  if (path.empty()) return {std::make_shared<const Scene>(makeDefaultScene()), std::make_shared<SceneRecordings>()};
+  if (path.empty())
+    return {std::make_shared<const Scene>(makeDefaultScene()), std::make_shared<SceneRecordings>()};
 
   auto scene = std::make_shared<Scene>();
   auto recordings = std::make_shared<SceneRecordings>();
@@ -50,7 +51,8 @@ std::string attribute(const std::string& tag, const std::string& name) {
   for (char quote : {'"', '\''}) {
     const std::string key = name + "=" + quote;
     size_t at = tag.find(key);
-    while (at != std::string::npos && at > 0 && tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n')
+    while (at != std::string::npos && at > 0 && tag[at - 1] != ' ' && tag[at - 1] != '\t' &&
+           tag[at - 1] != '\n')
       at = tag.find(key, at + 1);
     if (at == std::string::npos) continue;
     const size_t start = at + key.size(), end = tag.find(quote, start);
@@ -62,7 +64,8 @@ std::string attribute(const std::string& tag, const std::string& name) {
 // The configDir of this module's entry in the registry OpenNI reads, or "".
 std::string registeredConfigDir() {
   Dl_info self;
-  if (::dladdr(reinterpret_cast<void*>(&registeredConfigDir), &self) == 0 || self.dli_fname == nullptr) return "";
+  if (::dladdr(reinterpret_cast<void*>(&registeredConfigDir), &self) == 0 || self.dli_fname == nullptr)
+    return "";
   const std::string me = canonical(self.dli_fname);
   const char* root = std::getenv("OPEN_NI_INSTALL_PATH");
   std::ifstream in(std::string(root != nullptr ? root : "") + "/var/lib/ni/modules.xml");

@@ -68,7 +68,8 @@ void castProjectorShadow(std::vector<uint16_t>& depth, uint32_t width, uint32_t 
   }
 }
 
-void addSensorNoise(std::vector<uint16_t>& depth, uint32_t width, uint32_t height, uint32_t seed, uint64_t frame) {
+void addSensorNoise(std::vector<uint16_t>& depth, uint32_t width, uint32_t height, uint32_t seed,
+                    uint64_t frame) {
   castProjectorShadow(depth, width, height);
   const uint64_t key = mix(mix(seed) ^ frame);
   const double levels = 1 / kDisparityStepPx;

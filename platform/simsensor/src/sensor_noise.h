@@ -20,10 +20,10 @@
 
 namespace simsensor {
 
-constexpr double kProjectorBaselineMm = 75;  // camera to projector, Kinect
-constexpr double kDisparityStepPx = 1.0 / 8; // at 640 px wide: the sensor's own resolution
-constexpr double kNoiseSigmaMm = 1.2;        // at 0.4 m
-constexpr double kNoiseGrowthMmPerM2 = 1.9;  // times (z - 0.4 m)^2
+constexpr double kProjectorBaselineMm = 75;   // camera to projector, Kinect
+constexpr double kDisparityStepPx = 1.0 / 8;  // at 640 px wide: the sensor's own resolution
+constexpr double kNoiseSigmaMm = 1.2;         // at 0.4 m
+constexpr double kNoiseGrowthMmPerM2 = 1.9;   // times (z - 0.4 m)^2
 constexpr double kNoiseStartM = 0.4;
 constexpr double kDropoutRate = 0.003;       // fraction of the valid pixels lost at random
 constexpr double kShadowTolerancePx = 0.25;  // disparity overlap below this casts no shadow (rounding)
@@ -35,7 +35,8 @@ double noiseSigmaMm(double zMm);
 
 // Turns a clean width x height depth picture (mm, 0 = no reading) into what the sensor delivers.
 // frame numbers the picture in the stream, so successive frames differ.
-void addSensorNoise(std::vector<uint16_t>& depth, uint32_t width, uint32_t height, uint32_t seed, uint64_t frame);
+void addSensorNoise(std::vector<uint16_t>& depth, uint32_t width, uint32_t height, uint32_t seed,
+                    uint64_t frame);
 
 // Only the shadow band (used by addSensorNoise, before the noise): zeros where the projector's light
 // is blocked by a nearer surface to the left.

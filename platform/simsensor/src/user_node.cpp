@@ -22,11 +22,16 @@ uint32_t profileMask(XnSkeletonProfile profile) {
     return m;
   };
   switch (profile) {
-    case XN_SKEL_PROFILE_NONE: return 0;
-    case XN_SKEL_PROFILE_ALL: return 0x1FFFFFEu;
-    case XN_SKEL_PROFILE_UPPER: return bits({1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
-    case XN_SKEL_PROFILE_LOWER: return bits({3, 4, 17, 18, 19, 20, 21, 22, 23, 24});
-    case XN_SKEL_PROFILE_HEAD_HANDS: return bits({1, 9, 15});
+    case XN_SKEL_PROFILE_NONE:
+      return 0;
+    case XN_SKEL_PROFILE_ALL:
+      return 0x1FFFFFEu;
+    case XN_SKEL_PROFILE_UPPER:
+      return bits({1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    case XN_SKEL_PROFILE_LOWER:
+      return bits({3, 4, 17, 18, 19, 20, 21, 22, 23, 24});
+    case XN_SKEL_PROFILE_HEAD_HANDS:
+      return bits({1, 9, 15});
   }
   return 0;
 }
@@ -34,7 +39,9 @@ uint32_t profileMask(XnSkeletonProfile profile) {
 }  // namespace
 
 UserNode::UserNode(std::shared_ptr<FrameSource> source, DepthNode* depth)
-    : Generator(std::move(source)), scene_(feed()->scene()), depth_(depth),
+    : Generator(std::move(source)),
+      scene_(feed()->scene()),
+      depth_(depth),
       painter_(feed()->sharedScene(), depth != nullptr ? depth->recordings() : nullptr) {}
 
 UserNode::~UserNode() { stopBeforeDestruction(); }
@@ -85,23 +92,37 @@ XnStatus UserNode::UpdateData() {
 
   // Handlers run with no lock held: they call straight back into this node.
   for (XnUserID id : lost) {
-    userCallbacks_.raise([id](const UserHandlers& h, void* c) { if (h.lost) h.lost(id, c); });
-    userExit_.raise([id](XnModuleUserHandler h, void* c) { if (h) h(id, c); });
+    userCallbacks_.raise([id](const UserHandlers& h, void* c) {
+      if (h.lost) h.lost(id, c);
+    });
+    userExit_.raise([id](XnModuleUserHandler h, void* c) {
+      if (h) h(id, c);
+    });
   }
   for (XnUserID id : added)
-    userCallbacks_.raise([id](const UserHandlers& h, void* c) { if (h.added) h.added(id, c); });
+    userCallbacks_.raise([id](const UserHandlers& h, void* c) {
+      if (h.added) h.added(id, c);
+    });
   if (scene_.poseNeeded)
     for (XnUserID id : added) {
-      poseDetected_.raise([id](XnModulePoseDetectionCallback h, void* c) { if (h) h(kPoseName, id, c); });
-      posePair_.raise([id](const PoseHandlers& h, void* c) { if (h.start) h.start(kPoseName, id, c); });
+      poseDetected_.raise([id](XnModulePoseDetectionCallback h, void* c) {
+        if (h) h(kPoseName, id, c);
+      });
+      posePair_.raise([id](const PoseHandlers& h, void* c) {
+        if (h.start) h.start(kPoseName, id, c);
+      });
     }
   for (XnUserID id : due) finishCalibration(id);
   return XN_STATUS_OK;
 }
 
 void UserNode::finishCalibration(XnUserID id) {
-  calibrationStart_.raise([id](XnModuleCalibrationStart h, void* c) { if (h) h(id, c); });
-  calibrationPair_.raise([id](const CalibrationHandlers& h, void* c) { if (h.start) h.start(id, c); });
+  calibrationStart_.raise([id](XnModuleCalibrationStart h, void* c) {
+    if (h) h(id, c);
+  });
+  calibrationPair_.raise([id](const CalibrationHandlers& h, void* c) {
+    if (h.start) h.start(id, c);
+  });
   bool ok;
   {
     checked::LockGuard lock(mutex_);
@@ -111,8 +132,12 @@ void UserNode::finishCalibration(XnUserID id) {
     it->second.calibrated = ok;
   }
   const XnCalibrationStatus status = ok ? XN_CALIBRATION_STATUS_OK : kFailedCalibration;
-  calibrationComplete_.raise([id, status](XnModuleCalibrationComplete h, void* c) { if (h) h(id, status, c); });
-  calibrationPair_.raise([id, ok](const CalibrationHandlers& h, void* c) { if (h.end) h.end(id, ok, c); });
+  calibrationComplete_.raise([id, status](XnModuleCalibrationComplete h, void* c) {
+    if (h) h(id, status, c);
+  });
+  calibrationPair_.raise([id, ok](const CalibrationHandlers& h, void* c) {
+    if (h.end) h.end(id, ok, c);
+  });
 }
 
 XnUInt32 UserNode::GetDataSize() { return 0; }
@@ -183,13 +208,18 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
+                                         void* cookie, XnCallbackHandle& cb) {
   return userCallbacks_.add({newUser, lostUser}, cookie, cb);
 }
 void UserNode::UnregisterUserCallbacks(XnCallbackHandle cb) { userCallbacks_.remove(cb); }
-XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) { return userExit_.add(h, cookie, cb); }
+XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
+  return userExit_.add(h, cookie, cb);
+}
 void UserNode::UnregisterFromUserExit(XnCallbackHandle cb) { userExit_.remove(cb); }
-XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) { return userReEnter_.add(h, cookie, cb); }
+XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
+  return userReEnter_.add(h, cookie, cb);
+}
 void UserNode::UnregisterFromUserReEnter(XnCallbackHandle cb) { userReEnter_.remove(cb); }
 
 // ---- Skeleton ----------------------------------------------------------------------------------
@@ -227,7 +257,8 @@ XnBool UserNode::IsJointActive(XnSkeletonJoint joint) {
   return (activeJoints_ >> joint & 1u) && scene_.deliversJoint(joint);
 }
 
-XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
+                                                      XnCallbackHandle& cb) {
   return jointConfiguration_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromJointConfigurationChange(XnCallbackHandle cb) { jointConfiguration_.remove(cb); }
@@ -265,7 +296,8 @@ void identityOrientation(XnSkeletonJointOrientation& out) {
 }  // namespace
 
 // A joint that cannot be delivered leaves the caller's record as it was, as real trackers do.
-XnStatus UserNode::GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointTransformation& out) {
+XnStatus UserNode::GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint,
+                                    XnSkeletonJointTransformation& out) {
   Position p;
   XnStatus status = readJoint(user, joint, p);
   if (status != XN_STATUS_OK) return status;
@@ -275,7 +307,8 @@ XnStatus UserNode::GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkel
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointPosition& out) {
+XnStatus UserNode::GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint,
+                                            XnSkeletonJointPosition& out) {
   Position p;
   XnStatus status = readJoint(user, joint, p);
   if (status != XN_STATUS_OK) return status;
@@ -284,7 +317,8 @@ XnStatus UserNode::GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointOrientation& out) {
+XnStatus UserNode::GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint,
+                                               XnSkeletonJointOrientation& out) {
   Position p;
   XnStatus status = readJoint(user, joint, p);
   if (status != XN_STATUS_OK) return status;
@@ -386,19 +420,23 @@ XnStatus UserNode::GetCalibrationPose(XnChar* pose) {
 
 XnStatus UserNode::SetSmoothing(XnFloat) { return XN_STATUS_OK; }
 
-XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
+                                                void* cookie, XnCallbackHandle& cb) {
   return calibrationPair_.add({start, end}, cookie, cb);
 }
 void UserNode::UnregisterCalibrationCallbacks(XnCallbackHandle cb) { calibrationPair_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
+                                                   XnCallbackHandle& cb) {
   return calibrationProgress_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromCalibrationInProgress(XnCallbackHandle cb) { calibrationProgress_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
+                                                 XnCallbackHandle& cb) {
   return calibrationComplete_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromCalibrationComplete(XnCallbackHandle cb) { calibrationComplete_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
+                                              XnCallbackHandle& cb) {
   return calibrationStart_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromCalibrationStart(XnCallbackHandle cb) { calibrationStart_.remove(cb); }
@@ -415,7 +453,8 @@ XnStatus UserNode::GetAvailablePoses(XnChar** poses, XnUInt32& count) {
 
 XnStatus UserNode::GetAllAvailablePoses(XnChar** poses, XnUInt32 nameLength, XnUInt32& count) {
   if (count < 1) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
-  if (poses == nullptr || poses[0] == nullptr || nameLength <= std::strlen(kPoseName)) return XN_STATUS_BAD_PARAM;
+  if (poses == nullptr || poses[0] == nullptr || nameLength <= std::strlen(kPoseName))
+    return XN_STATUS_BAD_PARAM;
   std::strcpy(poses[0], kPoseName);
   count = 1;
   return XN_STATUS_OK;
@@ -435,21 +474,26 @@ XnStatus UserNode::StopPoseDetection(XnUserID user) {
   UserState& s = it->second;
   if (s.poseDetected && !s.poseAcknowledged) {
     s.poseAcknowledged = true;
-    if (s.calibrationDue != 0) s.calibrationDue = std::max(s.calibrationDue, takes_ + scene_.calibrationFrames);
+    if (s.calibrationDue != 0)
+      s.calibrationDue = std::max(s.calibrationDue, takes_ + scene_.calibrationFrames);
   }
   return XN_STATUS_OK;
 }
 XnStatus UserNode::StopSinglePoseDetection(XnUserID user, const XnChar*) { return StopPoseDetection(user); }
 
-XnStatus UserNode::RegisterToPoseDetectionCallbacks(XnModulePoseDetectionCallback start, XnModulePoseDetectionCallback end, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToPoseDetectionCallbacks(XnModulePoseDetectionCallback start,
+                                                    XnModulePoseDetectionCallback end, void* cookie,
+                                                    XnCallbackHandle& cb) {
   return posePair_.add({start, end}, cookie, cb);
 }
 void UserNode::UnregisterFromPoseDetectionCallbacks(XnCallbackHandle cb) { posePair_.remove(cb); }
-XnStatus UserNode::RegisterToPoseDetectionInProgress(XnModulePoseDetectionInProgressCallback h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToPoseDetectionInProgress(XnModulePoseDetectionInProgressCallback h, void* cookie,
+                                                     XnCallbackHandle& cb) {
   return poseProgress_.add(h, cookie, cb);
 }
 void UserNode::UnregisterFromPoseDetectionInProgress(XnCallbackHandle cb) { poseProgress_.remove(cb); }
-XnStatus UserNode::RegisterToPoseDetected(XnModulePoseDetectionCallback h, void* cookie, XnCallbackHandle& cb) {
+XnStatus UserNode::RegisterToPoseDetected(XnModulePoseDetectionCallback h, void* cookie,
+                                          XnCallbackHandle& cb) {
   return poseDetected_.add(h, cookie, cb);
 }
 XnStatus UserNode::RegisterToOutOfPose(XnModulePoseDetectionCallback h, void* cookie, XnCallbackHandle& cb) {

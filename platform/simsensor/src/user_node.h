@@ -43,7 +43,8 @@ class UserNode : public openni_module::Generator<FrameSource>,
   XnStatus GetUsers(XnUserID* users, XnUInt16& count) override;
   XnStatus GetCoM(XnUserID user, XnPoint3D& com) override;
   XnStatus GetUserPixels(XnUserID user, XnSceneMetaData* scene) override;
-  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
+                                 XnCallbackHandle& cb) override;
   void UnregisterUserCallbacks(XnCallbackHandle cb) override;
   xn::ModuleSkeletonInterface* GetSkeletonInterface() override { return this; }
   xn::ModulePoseDetectionInteface* GetPoseDetectionInteface() override;
@@ -58,12 +59,16 @@ class UserNode : public openni_module::Generator<FrameSource>,
   XnStatus SetSkeletonProfile(XnSkeletonProfile profile) override;
   XnStatus SetJointActive(XnSkeletonJoint joint, XnBool state) override;
   XnBool IsJointActive(XnSkeletonJoint joint) override;
-  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
+                                              XnCallbackHandle& cb) override;
   void UnregisterFromJointConfigurationChange(XnCallbackHandle cb) override;
   XnStatus EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) override;
-  XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointTransformation& out) override;
-  XnStatus GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointPosition& out) override;
-  XnStatus GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointOrientation& out) override;
+  XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint,
+                            XnSkeletonJointTransformation& out) override;
+  XnStatus GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint,
+                                    XnSkeletonJointPosition& out) override;
+  XnStatus GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint,
+                                       XnSkeletonJointOrientation& out) override;
   XnBool IsTracking(XnUserID user) override;
   XnBool IsCalibrated(XnUserID user) override;
   XnBool IsCalibrating(XnUserID user) override;
@@ -81,13 +86,17 @@ class UserNode : public openni_module::Generator<FrameSource>,
   XnBool NeedPoseForCalibration() override;
   XnStatus GetCalibrationPose(XnChar* pose) override;
   XnStatus SetSmoothing(XnFloat factor) override;
-  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
+                                        void* cookie, XnCallbackHandle& cb) override;
   void UnregisterCalibrationCallbacks(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
+                                           XnCallbackHandle& cb) override;
   void UnregisterFromCalibrationInProgress(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
+                                         XnCallbackHandle& cb) override;
   void UnregisterFromCalibrationComplete(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
+                                      XnCallbackHandle& cb) override;
   void UnregisterFromCalibrationStart(XnCallbackHandle cb) override;
 
   // PoseDetection
@@ -97,11 +106,15 @@ class UserNode : public openni_module::Generator<FrameSource>,
   XnStatus StartPoseDetection(const XnChar* pose, XnUserID user) override;
   XnStatus StopPoseDetection(XnUserID user) override;
   XnStatus StopSinglePoseDetection(XnUserID user, const XnChar* pose) override;
-  XnStatus RegisterToPoseDetectionCallbacks(XnModulePoseDetectionCallback start, XnModulePoseDetectionCallback end, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToPoseDetectionCallbacks(XnModulePoseDetectionCallback start,
+                                            XnModulePoseDetectionCallback end, void* cookie,
+                                            XnCallbackHandle& cb) override;
   void UnregisterFromPoseDetectionCallbacks(XnCallbackHandle cb) override;
-  XnStatus RegisterToPoseDetectionInProgress(XnModulePoseDetectionInProgressCallback h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToPoseDetectionInProgress(XnModulePoseDetectionInProgressCallback h, void* cookie,
+                                             XnCallbackHandle& cb) override;
   void UnregisterFromPoseDetectionInProgress(XnCallbackHandle cb) override;
-  XnStatus RegisterToPoseDetected(XnModulePoseDetectionCallback h, void* cookie, XnCallbackHandle& cb) override;
+  XnStatus RegisterToPoseDetected(XnModulePoseDetectionCallback h, void* cookie,
+                                  XnCallbackHandle& cb) override;
   XnStatus RegisterToOutOfPose(XnModulePoseDetectionCallback h, void* cookie, XnCallbackHandle& cb) override;
   void UnregisterFromPoseDetected(XnCallbackHandle cb) override;
   void UnregisterFromOutOfPose(XnCallbackHandle cb) override;

@@ -88,11 +88,12 @@ TEST(Room, ATiltedSensorSeesTheFloorNearerTheMiddle) {
 TEST(Objects, BoxesAndCylindersHideAndAreHiddenAndAreNeverUsers) {
   const Scene scene = parsed(
       "scene 1\n"
-      "box -300 -300 2000 300 300 2300\n"            // a block right in front, face at 2 m
-      "cylinder 1200 -1000 2500 300 3000\n"          // a pillar to the right, front at 2.2 m
-      "frame\n" + ballUser(1, 0, 0, 3000) +          // behind the block: hidden
-      "frame\n" + ballUser(2, 0, 0, 1500) +          // in front of it
-      "frame\nbox -100 -100 1000 100 100 1100\n" +   // this frame's own box, in front of everything
+      "box -300 -300 2000 300 300 2300\n"    // a block right in front, face at 2 m
+      "cylinder 1200 -1000 2500 300 3000\n"  // a pillar to the right, front at 2.2 m
+      "frame\n" +
+      ballUser(1, 0, 0, 3000) +                     // behind the block: hidden
+      "frame\n" + ballUser(2, 0, 0, 1500) +         // in front of it
+      "frame\nbox -100 -100 1000 100 100 1100\n" +  // this frame's own box, in front of everything
       "frame\n");
   Picture p = draw(scene, 0);
   EXPECT_EQ(p.depth[at(320, 240)], 2000);
@@ -176,12 +177,13 @@ TEST(SensorNoise, TheShadowBandLiesRightOfNearObjectsAsWideAsTheDisparityJump) {
     uint16_t near, far;
     uint32_t band;  // px
   } cases[] = {
-      {640, 1300, 4500, 23}, {640, 1200, 4500, 26}, {640, 2000, 4500, 11},
-      {640, 1300, 1320, 0},  // a small step casts nothing
+      {640, 1300, 4500, 23}, {640, 1200, 4500, 26},
+      {640, 2000, 4500, 11}, {640, 1300, 1320, 0},  // a small step casts nothing
       {320, 1300, 4500, 11},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " px, " + std::to_string(c.near) + " over " + std::to_string(c.far));
+    SCOPED_TRACE(std::to_string(c.width) + " px, " + std::to_string(c.near) + " over " +
+                 std::to_string(c.far));
     const uint32_t h = 2;
     std::vector<uint16_t> depth(static_cast<size_t>(c.width) * h, c.far);
     for (uint32_t y = 0; y < h; ++y)
@@ -294,7 +296,8 @@ TEST(RawDepth, TheRealFramesRead) {
   for (const char* name : {"depth-data-1028894671", "depth-data-82823944"}) {
     DepthPicture p;
     std::string error;
-    ASSERT_TRUE(readRawDepth(std::string(SIMSENSOR_SHARED_DATA "/depth-frames/") + name + ".gz", p, error)) << error;
+    ASSERT_TRUE(readRawDepth(std::string(SIMSENSOR_SHARED_DATA "/depth-frames/") + name + ".gz", p, error))
+        << error;
     size_t valid = 0;
     for (uint16_t d : p.depth) {
       valid += d != 0;
@@ -310,9 +313,9 @@ TEST(PlayedDepth, FilesPlayBitExactAndFillsAreConstant) {
   const std::vector<uint16_t> d = pattern();
   const std::string dir = ::testing::TempDir();
   writeFile(tempPath("played.gz"), littleEndian(d), true);
-  auto scene = std::make_shared<Scene>(parsed(
-      "scene 1\ndepth-only on\nframe\ndepth-file simsensor_picture_played.gz\n" + ballUser(1, 0, 0, 2000) +
-      "frame\ndepth-fill 0\nframe\ndepth-fill 65535\nframe\n"));
+  auto scene = std::make_shared<Scene>(
+      parsed("scene 1\ndepth-only on\nframe\ndepth-file simsensor_picture_played.gz\n" +
+             ballUser(1, 0, 0, 2000) + "frame\ndepth-fill 0\nframe\ndepth-fill 65535\nframe\n"));
   scene->baseDir = dir.substr(0, dir.size() - 1);
   ASSERT_TRUE(scene->noiseOn());
   auto recordings = std::make_shared<SceneRecordings>();
@@ -349,7 +352,8 @@ TEST(PlayedDepth, FilesPlayBitExactAndFillsAreConstant) {
   // A missing file is named with its scene line.
   scene->frames[0].depthFile = "nowhere.raw";
   EXPECT_FALSE(loadSceneRecordings(*scene, "room.scene", *recordings, e));
-  EXPECT_EQ(e.message().rfind("room.scene:4: depth-file 'nowhere.raw': cannot open it", 0), 0u) << e.message();
+  EXPECT_EQ(e.message().rfind("room.scene:4: depth-file 'nowhere.raw': cannot open it", 0), 0u)
+      << e.message();
 }
 
 // ---- Scenes for testing a tracker --------------------------------------------------------------
@@ -389,7 +393,7 @@ TEST(ExampleScenes, InTheWalkBehindSceneOnePersonPassesBehindTheOther) {
   ASSERT_LT(first + seen.size(), scene->frames.size());
   const size_t fullView = seen[seen.size() / 5], behind = seen[seen.size() / 2];
   EXPECT_LT(behind * 3, fullView);  // mostly hidden halfway across
-  EXPECT_GT(behind, 0u);             // its legs show between the other's
+  EXPECT_GT(behind, 0u);            // its legs show between the other's
 }
 
 // The real dance recording, as frames of a scene: its first joint values exactly, 15 joints, the
@@ -407,8 +411,9 @@ TEST(ExampleScenes, TheDanceRecordingBecomesAScene) {
   EXPECT_EQ(first.joints[0].z, 2602.875732421875f);
   EXPECT_EQ(first.joints[23].y, -806.1446533203125f);  // right foot
   EXPECT_EQ(first.joints[3].z, 0.0f);                  // the waist is not recorded
-  EXPECT_EQ(kOsceletonJointMask, (1u << 1 | 1u << 2 | 1u << 3 | 1u << 6 | 1u << 7 | 1u << 9 | 1u << 12 | 1u << 13 |
-                                  1u << 15 | 1u << 17 | 1u << 18 | 1u << 20 | 1u << 21 | 1u << 22 | 1u << 24));
+  EXPECT_EQ(kOsceletonJointMask,
+            (1u << 1 | 1u << 2 | 1u << 3 | 1u << 6 | 1u << 7 | 1u << 9 | 1u << 12 | 1u << 13 | 1u << 15 |
+             1u << 17 | 1u << 18 | 1u << 20 | 1u << 21 | 1u << 22 | 1u << 24));
 
   auto scene = std::make_shared<Scene>(makeOsceletonScene(frames));
   EXPECT_TRUE(scene->depthOnly);

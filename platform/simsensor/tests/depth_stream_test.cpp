@@ -69,7 +69,8 @@ struct DepthRun {
 const std::string kPerson = "user 1" + coords(0, 0, 2000) + "\n";
 
 TEST(DepthOnly, OffersNoUserGeneratorButDrawsThePeople) {
-  const std::string scene = writeScene("depth_only", "scene 1\nrate lockstep\ndepth-only on\nframe\n" + kPerson);
+  const std::string scene =
+      writeScene("depth_only", "scene 1\nrate lockstep\ndepth-only on\nframe\n" + kPerson);
   {
     xn::Context context;
     ASSERT_EQ(context.Init(), XN_STATUS_OK);
@@ -111,7 +112,8 @@ TEST(DepthOnly, ASceneFromTheConfigurationFolderIsHonoured) {
   const std::string root = ::testing::TempDir() + "simsensor_depth_only_config";
   ASSERT_EQ(std::system(("mkdir -p '" + root + "/var/lib/ni' '" + root + "/config'").c_str()), 0);
   std::ofstream(root + "/var/lib/ni/modules.xml")
-      << "<Modules>\n    <Module path=\"" SIMSENSOR_MODULE_PATH "\" configDir=\"" << root << "/config\" />\n</Modules>\n";
+      << "<Modules>\n    <Module path=\"" SIMSENSOR_MODULE_PATH "\" configDir=\"" << root
+      << "/config\" />\n</Modules>\n";
   std::ofstream(root + "/config/simsensor.scene") << "scene 1\nrate lockstep\ndepth-only on\nframe\n";
   Registry registry(root);
   unsetenv("SIMSENSOR_SCENE");
@@ -196,7 +198,8 @@ TEST(DepthFile, PlaysARealFrameBitExact) {
   std::string error;
   ASSERT_TRUE(simsensor::readRawDepth(file, reference, error)) << error;
   const std::string scene =
-      writeScene("depth_file", "scene 1\nrate lockstep\ndepth-only on\nframe\ndepth-file " + file + "\nframe\ndepth-fill 0\n");
+      writeScene("depth_file", "scene 1\nrate lockstep\ndepth-only on\nframe\ndepth-file " + file +
+                                   "\nframe\ndepth-fill 0\n");
   DepthRun run(scene);
   ASSERT_EQ(run.status, XN_STATUS_OK);
   EXPECT_EQ(run.next(), reference.depth);

@@ -29,14 +29,15 @@ uint32_t bits(float f) {
 
 TEST(Lockstep, EventsCalibrationRetriesTrackingAndUserOrder) {
   const std::string scene = writeScene("events",
-      "scene 1\nrate lockstep\ncalibration-frames 2\ncalibration 1 fail ok\n"
-      "frame\n" + userLine(1) +                   // 0
-      "frame\n" + userLine(1) + userLine(2) +     // 1
-      "frame\n" + userLine(2) + userLine(1) +     // 2
-      "frame\n" + userLine(2) + userLine(1) +     // 3
-      "frame\n" + userLine(1) + userLine(2) +     // 4
-      "frame\n" + userLine(1) +                   // 5
-      "frame\n" + userLine(1));                   // 6
+                                       "scene 1\nrate lockstep\ncalibration-frames 2\ncalibration 1 fail ok\n"
+                                       "frame\n" +
+                                           userLine(1) +                            // 0
+                                           "frame\n" + userLine(1) + userLine(2) +  // 1
+                                           "frame\n" + userLine(2) + userLine(1) +  // 2
+                                           "frame\n" + userLine(2) + userLine(1) +  // 3
+                                           "frame\n" + userLine(1) + userLine(2) +  // 4
+                                           "frame\n" + userLine(1) +                // 5
+                                           "frame\n" + userLine(1));                // 6
   Tracker t(scene);
   ASSERT_EQ(t.createStatus(), XN_STATUS_OK);
   xn::SkeletonCapability skeleton = t.userGenerator.GetSkeletonCap();
@@ -72,14 +73,16 @@ TEST(Lockstep, EventsCalibrationRetriesTrackingAndUserOrder) {
 }
 
 TEST(Lockstep, LoopStartsAgainAndUsersComeBack) {
-  const std::string scene = writeScene("loop",
-      "scene 1\nrate lockstep\nloop on\n"
-      "frame\n" + userLine(1) + "frame\n" + userLine(1) + userLine(2) + "frame\n" + userLine(1));
+  const std::string scene =
+      writeScene("loop",
+                 "scene 1\nrate lockstep\nloop on\n"
+                 "frame\n" +
+                     userLine(1) + "frame\n" + userLine(1) + userLine(2) + "frame\n" + userLine(1));
   Tracker t(scene);
   ASSERT_TRUE(t.ok());
   for (int i = 0; i < 7; ++i) ASSERT_EQ(t.update(), XN_STATUS_OK);
   EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "1: new 2", "1: calibration start 1", "1: calibration 1 ok",
-                                 "2: lost 2", "4: new 2", "5: lost 2"}));
+                                  "2: lost 2", "4: new 2", "5: lost 2"}));
 }
 
 TEST(Lockstep, JointsAreTheScenesFloatsWithFullConfidenceAndNoRotation) {
@@ -87,8 +90,8 @@ TEST(Lockstep, JointsAreTheScenesFloatsWithFullConfidenceAndNoRotation) {
   std::string user = "user 7";
   for (int j = 1; j <= 24; ++j)
     user += j == 3 ? " 0.1 -123.456 2250.0001" : " " + std::to_string(j) + " " + std::to_string(-j) + " 2000";
-  const std::string scene = writeScene("joints",
-      "scene 1\nrate lockstep\njoints 1 3 24\nframe\n" + user + "\nframe\n" + user + "\n");
+  const std::string scene = writeScene(
+      "joints", "scene 1\nrate lockstep\njoints 1 3 24\nframe\n" + user + "\nframe\n" + user + "\n");
   Tracker t(scene);
   ASSERT_TRUE(t.ok());
   xn::SkeletonCapability skeleton = t.userGenerator.GetSkeletonCap();
@@ -141,10 +144,10 @@ TEST(Lockstep, JointsAreTheScenesFloatsWithFullConfidenceAndNoRotation) {
 
 TEST(Lockstep, UserFetchNeverWritesPastTheArrayAndCanFail) {
   const std::string scene = writeScene("users",
-      "scene 1\nrate lockstep\n"
-      "frame\n" + userLine(5) + userLine(3) + userLine(9) +
-      "frame\nfail users\n" + userLine(5) + userLine(3) + userLine(9) +
-      "frame\n" + userLine(9));
+                                       "scene 1\nrate lockstep\n"
+                                       "frame\n" +
+                                           userLine(5) + userLine(3) + userLine(9) + "frame\nfail users\n" +
+                                           userLine(5) + userLine(3) + userLine(9) + "frame\n" + userLine(9));
   Tracker t(scene);
   ASSERT_TRUE(t.ok());
   ASSERT_EQ(t.update(), XN_STATUS_OK);
@@ -176,13 +179,12 @@ TEST(Lockstep, UserFetchNeverWritesPastTheArrayAndCanFail) {
 }
 
 TEST(Lockstep, FailedUpdateTakesInNothingAndAStallDelaysOneUpdate) {
-  const std::string scene = writeScene("fail",
-      "scene 1\nrate lockstep\n"
-      "frame\n" + userLine(1) +
-      "frame\nfail update\n" + userLine(2) +
-      "frame\n" + userLine(3) +
-      "frame\nstall 300\n" + userLine(4) +
-      "frame\n" + userLine(5));
+  const std::string scene =
+      writeScene("fail",
+                 "scene 1\nrate lockstep\n"
+                 "frame\n" +
+                     userLine(1) + "frame\nfail update\n" + userLine(2) + "frame\n" + userLine(3) +
+                     "frame\nstall 300\n" + userLine(4) + "frame\n" + userLine(5));
   Tracker t(scene);
   ASSERT_TRUE(t.ok());
   ASSERT_EQ(t.update(), XN_STATUS_OK);
@@ -207,7 +209,8 @@ TEST(Lockstep, FailedUpdateTakesInNothingAndAStallDelaysOneUpdate) {
 
 // A long stall must not keep a stopping program waiting.
 TEST(Lockstep, StoppingGenerationEndsAStall) {
-  const std::string scene = writeScene("longstall", "scene 1\nrate lockstep\nframe\nstall 30000\n" + userLine(1));
+  const std::string scene =
+      writeScene("longstall", "scene 1\nrate lockstep\nframe\nstall 30000\n" + userLine(1));
   Tracker t(scene);
   ASSERT_TRUE(t.ok());
   using Clock = std::chrono::steady_clock;
@@ -220,8 +223,8 @@ TEST(Lockstep, StoppingGenerationEndsAStall) {
 }
 
 TEST(Lockstep, PoseNeededOffersPoseDetectionAndDetectsEveryNewUser) {
-  const std::string scene = writeScene("pose",
-      "scene 1\nrate lockstep\npose-needed on\nframe\n" + userLine(1) + "frame\n" + userLine(1) + userLine(2));
+  const std::string scene = writeScene("pose", "scene 1\nrate lockstep\npose-needed on\nframe\n" +
+                                                   userLine(1) + "frame\n" + userLine(1) + userLine(2));
   Tracker t(scene);
   ASSERT_TRUE(t.ok());
   EXPECT_TRUE(t.userGenerator.GetSkeletonCap().NeedPoseForCalibration());
@@ -229,15 +232,16 @@ TEST(Lockstep, PoseNeededOffersPoseDetectionAndDetectsEveryNewUser) {
   ASSERT_EQ(t.update(), XN_STATUS_OK);
   ASSERT_EQ(t.update(), XN_STATUS_OK);
   EXPECT_EQ(t.takeLog(), (Strings{"0: new 1", "0: pose Psi 1", "1: new 2", "1: pose Psi 2",
-                                 "1: calibration start 1", "1: calibration 1 ok"}));
+                                  "1: calibration start 1", "1: calibration 1 ok"}));
 }
 
 // With a pose needed, a user calibrates only once its pose was detected and the caller acknowledged
 // it by stopping pose detection; the calibration then takes calibration-frames from there.
 TEST(Lockstep, PoseNeededCalibratesOnlyAfterThePoseIsAcknowledged) {
-  const std::string scene = writeScene("pose_ack",
-      "scene 1\nrate lockstep\npose-needed on\ncalibration-frames 2\nframe\n" + userLine(1) +
-      "frame\n" + userLine(1) + "frame\n" + userLine(1) + "frame\n" + userLine(1) + "frame\n" + userLine(1));
+  const std::string scene =
+      writeScene("pose_ack", "scene 1\nrate lockstep\npose-needed on\ncalibration-frames 2\nframe\n" +
+                                 userLine(1) + "frame\n" + userLine(1) + "frame\n" + userLine(1) + "frame\n" +
+                                 userLine(1) + "frame\n" + userLine(1));
   {
     Tracker t(scene, TrackerSetup{/*acknowledgePoses=*/false});
     ASSERT_TRUE(t.ok());
@@ -257,8 +261,8 @@ TEST(Lockstep, PoseNeededCalibratesOnlyAfterThePoseIsAcknowledged) {
 
 // No joint is delivered until a profile is chosen, and then only the profile's joints.
 TEST(Lockstep, OnlyTheSelectedProfilesJointsAreDelivered) {
-  const std::string scene = writeScene("profile",
-      "scene 1\nrate lockstep\nframe\n" + userLine(1) + "frame\n" + userLine(1));
+  const std::string scene =
+      writeScene("profile", "scene 1\nrate lockstep\nframe\n" + userLine(1) + "frame\n" + userLine(1));
   Tracker t(scene, TrackerSetup{true, /*selectProfile=*/false});
   ASSERT_TRUE(t.ok());
   ASSERT_EQ(t.update(), XN_STATUS_OK);
@@ -269,7 +273,8 @@ TEST(Lockstep, OnlyTheSelectedProfilesJointsAreDelivered) {
     std::string joints;
     for (int joint = 1; joint <= 24; ++joint) {
       XnSkeletonJointTransformation j;
-      joints += skeleton.GetSkeletonJoint(1, static_cast<XnSkeletonJoint>(joint), j) == XN_STATUS_OK ? '+' : '.';
+      joints +=
+          skeleton.GetSkeletonJoint(1, static_cast<XnSkeletonJoint>(joint), j) == XN_STATUS_OK ? '+' : '.';
     }
     return joints;
   };
@@ -388,7 +393,8 @@ TEST(ConfigDir, SceneComesFromTheRegistryEntrysFolder) {
   const std::string root = ::testing::TempDir() + "simsensor_configdir";
   ASSERT_EQ(std::system(("mkdir -p '" + root + "/var/lib/ni' '" + root + "/config'").c_str()), 0);
   std::ofstream(root + "/var/lib/ni/modules.xml")
-      << "<Modules>\n    <Module path=\"" SIMSENSOR_MODULE_PATH "\" configDir=\"" << root << "/config\" />\n</Modules>\n";
+      << "<Modules>\n    <Module path=\"" SIMSENSOR_MODULE_PATH "\" configDir=\"" << root
+      << "/config\" />\n</Modules>\n";
   std::ofstream(root + "/config/simsensor.scene") << "scene 1\nrate lockstep\nframe\n" << userLine(42);
   const char* saved = std::getenv("OPEN_NI_INSTALL_PATH");
   const std::string previous = saved ? saved : "";

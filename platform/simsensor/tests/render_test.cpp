@@ -16,15 +16,17 @@ TEST(Render, JointsFarAwayDrawTheRestOfTheBody) {
   const Position torso = standing.joints[3 - 1];
   constexpr uint32_t kWidth = 320, kHeight = 240;
   // The torso's pixel, by the projection the renderer uses.
-  const double fx = kWidth / (2.0 * std::tan(kHorizontalFov / 2)), fy = kHeight / (2.0 * std::tan(kVerticalFov / 2));
+  const double fx = kWidth / (2.0 * std::tan(kHorizontalFov / 2)),
+               fy = kHeight / (2.0 * std::tan(kVerticalFov / 2));
   const size_t at = static_cast<size_t>(kHeight / 2.0 - torso.y * fy / torso.z) * kWidth +
                     static_cast<size_t>(kWidth / 2.0 + torso.x * fx / torso.z);
   struct Case {
     int joint;
     Position where;
   } cases[] = {
-      {15, {1e12f, 0, 2000}}, {15, {-1e12f, 0, 2000}}, {15, {0, 1e12f, 2000}}, {15, {0, 0, 1e12f}},
-      {1, {FLT_MAX, FLT_MAX, FLT_MAX}}, {20, {-FLT_MAX, -FLT_MAX, FLT_MAX}}, {24, {0, 0, -FLT_MAX}},
+      {15, {1e12f, 0, 2000}}, {15, {-1e12f, 0, 2000}},          {15, {0, 1e12f, 2000}},
+      {15, {0, 0, 1e12f}},    {1, {FLT_MAX, FLT_MAX, FLT_MAX}}, {20, {-FLT_MAX, -FLT_MAX, FLT_MAX}},
+      {24, {0, 0, -FLT_MAX}},
   };
   Renderer renderer;
   const Scene scene;  // all 24 joints, the default room

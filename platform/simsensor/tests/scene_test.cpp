@@ -60,8 +60,12 @@ TEST(SceneParse, ReadsEveryWordAndItsDefaults) {
       "calibration 3 fail\n"
       "pose-needed on\n"
       "frame\n"
-      "user 5" + coords() + "\n"
-      "user 2" + coords() + "\n"
+      "user 5" +
+      coords() +
+      "\n"
+      "user 2" +
+      coords() +
+      "\n"
       "frame\n"
       "fail update\n"
       "frame\n"
@@ -76,9 +80,9 @@ TEST(SceneParse, ReadsEveryWordAndItsDefaults) {
   EXPECT_FALSE(s.calibrationSucceeds(2, 0));
   EXPECT_FALSE(s.calibrationSucceeds(2, 1));
   EXPECT_TRUE(s.calibrationSucceeds(2, 2));
-  EXPECT_TRUE(s.calibrationSucceeds(2, 9));   // the last outcome repeats
+  EXPECT_TRUE(s.calibrationSucceeds(2, 9));  // the last outcome repeats
   EXPECT_FALSE(s.calibrationSucceeds(3, 9));
-  EXPECT_TRUE(s.calibrationSucceeds(4, 0));   // not listed: ok
+  EXPECT_TRUE(s.calibrationSucceeds(4, 0));  // not listed: ok
   ASSERT_EQ(s.frames.size(), 3u);
   ASSERT_EQ(s.frames[0].users.size(), 2u);
   EXPECT_EQ(s.frames[0].users[0].id, 5u);  // file order
@@ -104,8 +108,8 @@ TEST(SceneParse, CoordinatesAreTheNearestFloat) {
       {"-123.456", 0xc2f6e979u},
       {"2250", 0x450ca000u},
       {"1e-3", 0x3a83126fu},
-      {"16777217", 0x4b800000u},           // halfway: to even
-      {"16777217.000000001", 0x4b800001u}, // just past halfway: up, where a double would tie
+      {"16777217", 0x4b800000u},            // halfway: to even
+      {"16777217.000000001", 0x4b800001u},  // just past halfway: up, where a double would tie
       {"-0", 0x80000000u},
       {"+3.5", 0x40600000u},
   };
@@ -152,11 +156,14 @@ TEST(SceneParse, BadFilesNameTheLineAndTheProblem) {
       {"scene 1\nframe\nuser 70000" + coords() + "\n", 3, "from 1 to 65535"},
       {"scene 1\nframe\nuser 1 1 2 3\n", 3, "has 3 coordinates; expected 72"},
       {"scene 1\nframe\n" + user + " 7\n", 3, "has 73 coordinates"},
-      {"scene 1\nframe\nuser 1" + coords().replace(coords().rfind(' '), std::string::npos, " 20x24") + "\n", 3,
-       "joint 24 z: not a finite number: '20x24'"},
-      {"scene 1\nframe\nuser 1 nan" + coords().substr(coords().find(' ', 1)) + "\n", 3, "joint 1 x: not a finite number"},
-      {"scene 1\nframe\nuser 1 1e39" + coords().substr(coords().find(' ', 1)) + "\n", 3, "joint 1 x: not a finite number"},
-      {"scene 1\nframe\nuser 1 0x10" + coords().substr(coords().find(' ', 1)) + "\n", 3, "not a finite number"},
+      {"scene 1\nframe\nuser 1" + coords().replace(coords().rfind(' '), std::string::npos, " 20x24") + "\n",
+       3, "joint 24 z: not a finite number: '20x24'"},
+      {"scene 1\nframe\nuser 1 nan" + coords().substr(coords().find(' ', 1)) + "\n", 3,
+       "joint 1 x: not a finite number"},
+      {"scene 1\nframe\nuser 1 1e39" + coords().substr(coords().find(' ', 1)) + "\n", 3,
+       "joint 1 x: not a finite number"},
+      {"scene 1\nframe\nuser 1 0x10" + coords().substr(coords().find(' ', 1)) + "\n", 3,
+       "not a finite number"},
       {"scene 1\nframe\n" + user + "\n" + user + "\n", 4, "appears twice"},
       {"scene 1\nframe\nfail sometimes\n", 3, "'update' or 'users'"},
       {"scene 1\nframe\nstall -5\n", 3, "stall takes"},
@@ -384,7 +391,8 @@ TEST(SceneParse, AFrameHoldsAtMostFifteenUsers) {
   EXPECT_EQ(s.frames.at(0).users.size(), 15u);
   for (int users : {16, 5000}) {
     EXPECT_FALSE(parseScene(frameOf(users), "many.scene", s, e));
-    EXPECT_EQ(e.message(), "many.scene:18: more than 15 users in one frame (OpenNI's user trackers handle at most 15)");
+    EXPECT_EQ(e.message(),
+              "many.scene:18: more than 15 users in one frame (OpenNI's user trackers handle at most 15)");
   }
 }
 
@@ -439,7 +447,8 @@ std::string EveryWordScene(const std::string& rate) {
     char buf[32];
     for (int j = 1; j <= kJointCount; ++j) {
       // Exact in binary, printed the same by %.9g; -0 keeps its sign.
-      const float xyz[3] = {base + 0.5f * static_cast<float>(j), j == 1 ? -0.0f : -1.25f * static_cast<float>(j),
+      const float xyz[3] = {base + 0.5f * static_cast<float>(j),
+                            j == 1 ? -0.0f : -1.25f * static_cast<float>(j),
                             2000.0f + 0.125f * static_cast<float>(j)};
       for (float v : xyz) {
         std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
@@ -449,7 +458,9 @@ std::string EveryWordScene(const std::string& rate) {
     return line + "\n";
   };
   return "scene 1\n"
-         "rate " + rate + "\n"
+         "rate " +
+         rate +
+         "\n"
          "loop on\n"
          "joints 1 2 3 6 9 12 24\n"
          "calibration-frames 7\n"
@@ -482,7 +493,8 @@ TEST(SceneWrite, EveryStatementSurvivesARoundTripWhole) {
   for (const std::string rate : {"lockstep", "25"}) {
     const std::string text = EveryWordScene(rate);
     for (std::string_view word : sceneStatementWords())
-      EXPECT_NE(text.find(std::string(word) + " "), std::string::npos) << "the scene does not use '" << word << "'";
+      EXPECT_NE(text.find(std::string(word) + " "), std::string::npos)
+          << "the scene does not use '" << word << "'";
     Scene s;
     SceneError e;
     ASSERT_TRUE(parseScene(text, "every-word", s, e)) << e.message();

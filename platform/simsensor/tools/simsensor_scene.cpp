@@ -23,7 +23,8 @@ struct Named {
 };
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--scene default|furnished-room|walk-behind | --osceleton RECORDING] [FILE]\n",
+  std::fprintf(stderr,
+               "usage: %s [--scene default|furnished-room|walk-behind | --osceleton RECORDING] [FILE]\n",
                program);
   return 2;
 }

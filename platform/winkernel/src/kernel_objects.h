@@ -22,9 +22,9 @@ struct KernelObject {
 
   const Kind kind;
   // All below guarded by the state lock.
-  int references = 1;        // the handle table's, plus one per waiter and per running thread
+  int references = 1;  // the handle table's, plus one per waiter and per running thread
   bool signalled = false;
-  bool manualReset = true;   // events only; a thread's end stays signalled
+  bool manualReset = true;  // events only; a thread's end stays signalled
 };
 
 struct ThreadObject : KernelObject {

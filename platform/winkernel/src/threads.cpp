@@ -38,7 +38,8 @@ extern "C" HANDLE CreateThread(void* /*security*/, size_t /*stackSize*/, LPTHREA
   if (routine == nullptr) return nullptr;
   // Out of memory is a failure result, as on Windows, never an exception into a C caller.
   std::unique_ptr<ThreadObject> selfOwner(new (std::nothrow) ThreadObject);
-  std::unique_ptr<ThreadStart> startOwner(new (std::nothrow) ThreadStart{routine, parameter, selfOwner.get()});
+  std::unique_ptr<ThreadStart> startOwner(new (std::nothrow)
+                                              ThreadStart{routine, parameter, selfOwner.get()});
   if (selfOwner == nullptr || startOwner == nullptr) return nullptr;
   ThreadObject* self = selfOwner.release();
   ThreadStart* start = startOwner.release();

@@ -13,7 +13,8 @@ int TakeSignalled(KernelObject* const* objects, DWORD count, bool waitAll) {
     for (DWORD i = 0; i < count; ++i)
       if (!objects[i]->signalled) return -1;
     for (DWORD i = 0; i < count; ++i)
-      if (objects[i]->kind == KernelObject::Kind::Event && !objects[i]->manualReset) objects[i]->signalled = false;
+      if (objects[i]->kind == KernelObject::Kind::Event && !objects[i]->manualReset)
+        objects[i]->signalled = false;
     return 0;
   }
   for (DWORD i = 0; i < count; ++i) {

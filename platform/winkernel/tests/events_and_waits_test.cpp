@@ -73,7 +73,8 @@ TEST(Events, AutoResetReleasesOneWaiterPerSignal) {
 }
 
 TEST(Waits, MultipleObjectsReportTheFirstSignalledIndex) {
-  HANDLE events[3] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+  HANDLE events[3] = {CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                      CreateEventA(nullptr, TRUE, FALSE, nullptr),
                       CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 10), WAIT_TIMEOUT);
   SetEvent(events[2]);

@@ -66,8 +66,8 @@ TEST(LibraryLoading, ModuleFromAddressHoldsTheModule) {
   ASSERT_NE(answer, nullptr);
 
   HMODULE pinned = nullptr;
-  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(answer),
-                                 &pinned));
+  ASSERT_TRUE(
+      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(answer), &pinned));
   EXPECT_EQ(pinned, loaded);  // the same module, as on Windows
   EXPECT_TRUE(FreeLibrary(loaded));
   EXPECT_TRUE(Loaded(WINKERNEL_TEST_MODULE_UTF8));
@@ -85,7 +85,8 @@ TEST(LibraryLoading, ModuleFromAddressRefusals) {
     DWORD flags;
     LPCWSTR name;
   } cases[] = {
-      {"address in no module", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&onTheStack)},
+      {"address in no module", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+       reinterpret_cast<LPCWSTR>(&onTheStack)},
       // The program is never unloaded: there is no shared object to hold.
       {"address in the program", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address},
       {"null address", GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, nullptr},

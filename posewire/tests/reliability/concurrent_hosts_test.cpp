@@ -65,7 +65,8 @@ int ThreadCount() {
 }
 
 long MsSince(Clock::time_point start) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 TEST(ConcurrentHosts, RandomStartsStopsAndCopiesFromSeveralThreadsActSequentially) {

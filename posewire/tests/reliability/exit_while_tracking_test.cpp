@@ -35,8 +35,7 @@ int RunHost(int exitAfterUs, std::string& errors) {
   char* argv[] = {const_cast<char*>(POSEWIRE_EXIT_HOST), const_cast<char*>(delay.c_str()), nullptr};
   pid_t pid = -1;
   int status = -1;
-  if (posix_spawn(&pid, POSEWIRE_EXIT_HOST, &actions, nullptr, argv, environ) == 0)
-    waitpid(pid, &status, 0);
+  if (posix_spawn(&pid, POSEWIRE_EXIT_HOST, &actions, nullptr, argv, environ) == 0) waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
   close(errFd);
   std::ostringstream text;
@@ -59,7 +58,8 @@ TEST(ExitWhileTracking, HostThatReturnsFromMainRightAfterStartingExitsCleanly) {
     std::string errors;
     const int status = RunHost(exitAfterUs, errors);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "run " << runs << ", exit after " << exitAfterUs << " us: status " << status << "\n" << errors;
+        << "run " << runs << ", exit after " << exitAfterUs << " us: status " << status << "\n"
+        << errors;
     ASSERT_EQ(errors, "") << "run " << runs << ", exit after " << exitAfterUs << " us";
   }
   EXPECT_GE(runs, 100) << "too few runs within the time budget to mean anything";

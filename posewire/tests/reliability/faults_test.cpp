@@ -19,7 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 long MsSince(Clock::time_point start) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 const CodedUser kMain = {1, 0.0f, 2250.0f};
@@ -88,7 +89,8 @@ std::vector<FaultCase> Cases() {
     std::vector<CodedUser> crowd;
     for (int id = 1; id <= 15; ++id) {
       const int col = (id - 1) % 5, row = (id - 1) / 5;
-      crowd.push_back({id, -800.0f + 400.0f * static_cast<float>(col), 1850.0f + 400.0f * static_cast<float>(row) + 7.0f * static_cast<float>(id)});
+      crowd.push_back({id, -800.0f + 400.0f * static_cast<float>(col),
+                       1850.0f + 400.0f * static_cast<float>(row) + 7.0f * static_cast<float>(id)});
     }
     pipeline::SceneBuilder s;
     AddCodedFrames(s, crowd, 0, 59);
@@ -113,7 +115,8 @@ TEST_P(FaultsTest, WorkerSurvivesAndDeliversOnlyWholeFrames) {
         if (!d.whole || d.zeros) return false;
         ++received;
         EXPECT_EQ(d.user, c.expectedUser) << "frame " << received;
-        EXPECT_FALSE(d.k >= c.neverFirst && d.k <= c.neverLast) << "scene frame " << d.k << " was never taken in";
+        EXPECT_FALSE(d.k >= c.neverFirst && d.k <= c.neverLast)
+            << "scene frame " << d.k << " was never taken in";
         // The filter publishes the median of the last three frames: the last frame's neighbour.
         return d.k >= c.lastK - 1;
       },

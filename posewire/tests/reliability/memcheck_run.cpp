@@ -23,8 +23,8 @@ std::string Scene() {
     text += "frame\nuser 1";
     for (int j = 1; j <= 24; ++j) {
       const int x = 100 + 41 * j + (j >= 6 && j <= 15 ? 15 * (k % 10) : 0);
-      text += " " + std::to_string(x) + " " + std::to_string(1500 - 53 * j) + " " +
-              std::to_string(2250 + 11 * j);
+      text +=
+          " " + std::to_string(x) + " " + std::to_string(1500 - 53 * j) + " " + std::to_string(2250 + 11 * j);
     }
     text += "\n";
   }

@@ -22,7 +22,7 @@ Body StandingBody(float x, float z, float height = 1.0f);
 // lines, then the frames. Coordinates are written with 9 significant digits: they read back exact.
 class SceneBuilder {
  public:
-  SceneBuilder& Rate(const std::string& rate);      // "lockstep", "30", ...; "" writes no rate line
+  SceneBuilder& Rate(const std::string& rate);    // "lockstep", "30", ...; "" writes no rate line
   SceneBuilder& Header(const std::string& line);  // e.g. "joints 2 3", "calibration 1 fail ok"
   SceneBuilder& Frame();
   SceneBuilder& User(int id, const Body& body);

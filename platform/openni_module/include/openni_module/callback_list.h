@@ -60,7 +60,9 @@ class CallbackList {
 using StateCallbacks = CallbackList<XnModuleStateChangedHandler>;
 
 inline void raiseState(const StateCallbacks& list) {
-  list.raise([](XnModuleStateChangedHandler h, void* cookie) { if (h) h(cookie); });
+  list.raise([](XnModuleStateChangedHandler h, void* cookie) {
+    if (h) h(cookie);
+  });
 }
 
 }  // namespace openni_module

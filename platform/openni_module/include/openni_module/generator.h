@@ -84,7 +84,8 @@ class Generator : public virtual xn::ModuleGenerator {
     return generationRunning_.add(h, cookie, cb);
   }
   void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override { generationRunning_.remove(cb); }
-  XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie, XnCallbackHandle& cb) override {
+  XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* cookie,
+                                      XnCallbackHandle& cb) override {
     return newData_.add(h, cookie, cb);
   }
   void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override { newData_.remove(cb); }
@@ -153,8 +154,8 @@ class Generator : public virtual xn::ModuleGenerator {
   const std::shared_ptr<Feed>& feed() const { return feed_; }
 
   mutable checked::Mutex mutex_;
-  uint64_t takes_ GUARDED_BY(mutex_) = 0;        // frames taken in; the frame id
-  uint64_t timestampUs_ GUARDED_BY(mutex_) = 0;  // of the frame last taken in, µs
+  uint64_t takes_ GUARDED_BY(mutex_) = 0;             // frames taken in; the frame id
+  uint64_t timestampUs_ GUARDED_BY(mutex_) = 0;       // of the frame last taken in, µs
   uint64_t generationStarts_ GUARDED_BY(mutex_) = 0;  // how often generation was started
 
  private:
