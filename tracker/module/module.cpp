@@ -11,6 +11,8 @@
 // "OpenTracker" then picks it.
 #include "user_node.h"
 
+#include "openni_module/needed_nodes.h"
+
 #include <XnModuleCppRegistratration.h>
 #include <XnStatusCodes.h>
 
@@ -86,9 +88,7 @@ class OpenTrackerUserExporter : public xn::ModuleExportedProductionNode {
       xn::NodeInfo depth = *it;
       if (std::find(tracked.begin(), tracked.end(), tracker::key(depth.GetDescription())) != tracked.end())
         continue;
-      xn::NodeInfoList needed;
-      needed.AddNodeFromAnotherList(it);
-      const XnStatus added = trees.Add(d, nullptr, &needed);
+      const XnStatus added = openni_module::addTreeNeeding(trees, d, it);
       if (added != XN_STATUS_OK) return added;
     }
     return XN_STATUS_OK;
@@ -96,16 +96,13 @@ class OpenTrackerUserExporter : public xn::ModuleExportedProductionNode {
 
   XnStatus Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList* needed, const XnChar*,
                   xn::ModuleProductionNode** instance) override {
-    if (needed == nullptr) return XN_STATUS_MISSING_NEEDED_TREE;
-    for (xn::NodeInfoList::Iterator it = needed->Begin(); it != needed->End(); ++it) {
-      xn::NodeInfo info = *it;
-      if (info.GetDescription().Type != XN_NODE_TYPE_DEPTH) continue;
-      xn::DepthGenerator depth;
-      if (info.GetInstance(depth) != XN_STATUS_OK || !depth.IsValid()) continue;
-      *instance = new tracker::UserNode(std::make_shared<tracker::DepthFeed>(depth));
-      return XN_STATUS_OK;
-    }
-    return XN_STATUS_MISSING_NEEDED_TREE;
+    return openni_module::createOnNeeded(
+        needed, instance, [](xn::NodeInfo& info) -> xn::ModuleProductionNode* {
+          if (info.GetDescription().Type != XN_NODE_TYPE_DEPTH) return nullptr;
+          xn::DepthGenerator depth;
+          if (info.GetInstance(depth) != XN_STATUS_OK || !depth.IsValid()) return nullptr;
+          return new tracker::UserNode(std::make_shared<tracker::DepthFeed>(depth));
+        });
   }
 
   void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }

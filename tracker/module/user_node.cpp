@@ -46,41 +46,23 @@ XnStatus UserNode::UpdateData() {
     const XnUserID uid = c.id;
     switch (c.event) {
       case UserEvent::New:
-        userCallbacks_.raise([uid](const UserHandlers& h, void* k) {
-          if (h.added) h.added(uid, k);
-        });
+        raiseNewUser(uid);
         break;
       case UserEvent::Lost:
-        userCallbacks_.raise([uid](const UserHandlers& h, void* k) {
-          if (h.lost) h.lost(uid, k);
-        });
+        raiseLostUser(uid);
         break;
       case UserEvent::Exit:
-        userExit_.raise([uid](XnModuleUserHandler h, void* k) {
-          if (h) h(uid, k);
-        });
+        raiseUserExit(uid);
         break;
       case UserEvent::ReEnter:
-        userReEnter_.raise([uid](XnModuleUserHandler h, void* k) {
-          if (h) h(uid, k);
-        });
+        raiseUserReEnter(uid);
         break;
     }
   }
   // Calibration cannot succeed without joints: each request ends here, as a failure.
   for (XnUserID uid : failed) {
-    calibrationStart_.raise([uid](XnModuleCalibrationStart h, void* k) {
-      if (h) h(uid, k);
-    });
-    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) {
-      if (h.start) h.start(uid, k);
-    });
-    calibrationComplete_.raise([uid](XnModuleCalibrationComplete h, void* k) {
-      if (h) h(uid, XN_CALIBRATION_STATUS_NO_USER, k);
-    });
-    calibrationPair_.raise([uid](const CalibrationHandlers& h, void* k) {
-      if (h.end) h.end(uid, FALSE, k);
-    });
+    raiseCalibrationStart(uid);
+    raiseCalibrationEnd(uid, XN_CALIBRATION_STATUS_NO_USER, FALSE);
   }
   return XN_STATUS_OK;
 }
@@ -156,27 +138,7 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
-                                         void* cookie, XnCallbackHandle& cb) {
-  return userCallbacks_.add({newUser, lostUser}, cookie, cb);
-}
-void UserNode::UnregisterUserCallbacks(XnCallbackHandle cb) { userCallbacks_.remove(cb); }
-XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
-  return userExit_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromUserExit(XnCallbackHandle cb) { userExit_.remove(cb); }
-XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
-  return userReEnter_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromUserReEnter(XnCallbackHandle cb) { userReEnter_.remove(cb); }
-
 // ---- Skeleton ----------------------------------------------------------------------------------
-
-XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
-                                                      XnCallbackHandle& cb) {
-  return jointConfiguration_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromJointConfigurationChange(XnCallbackHandle cb) { jointConfiguration_.remove(cb); }
 
 XnStatus UserNode::EnumerateActiveJoints(XnSkeletonJoint*, XnUInt16& count) {
   count = 0;
@@ -206,26 +168,5 @@ XnStatus UserNode::GetCalibrationPose(XnChar* pose) {
   pose[0] = '\0';
   return XN_STATUS_OK;
 }
-
-XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
-                                                void* cookie, XnCallbackHandle& cb) {
-  return calibrationPair_.add({start, end}, cookie, cb);
-}
-void UserNode::UnregisterCalibrationCallbacks(XnCallbackHandle cb) { calibrationPair_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
-                                                   XnCallbackHandle& cb) {
-  return calibrationProgress_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromCalibrationInProgress(XnCallbackHandle cb) { calibrationProgress_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
-                                                 XnCallbackHandle& cb) {
-  return calibrationComplete_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromCalibrationComplete(XnCallbackHandle cb) { calibrationComplete_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
-                                              XnCallbackHandle& cb) {
-  return calibrationStart_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromCalibrationStart(XnCallbackHandle cb) { calibrationStart_.remove(cb); }
 
 }  // namespace tracker

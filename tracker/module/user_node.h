@@ -10,6 +10,7 @@
 
 #include "depth_feed.h"
 #include "openni_module/generator.h"
+#include "openni_module/user_events.h"
 #include "segmenter.h"
 
 #include <XnCppWrapper.h>
@@ -20,10 +21,8 @@
 
 namespace tracker {
 
-using openni_module::CallbackList;
-using openni_module::StateCallbacks;
-
 class UserNode : public openni_module::Generator<DepthFeed>,
+                 public openni_module::UserEvents,
                  public virtual xn::ModuleUserGenerator,
                  public virtual xn::ModuleSkeletonInterface {
  public:
@@ -37,20 +36,13 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnStatus UpdateData() override;
   XnUInt32 GetDataSize() override;
 
-  // UserGenerator
+  // UserGenerator (event subscriptions in openni_module::UserEvents)
   XnUInt16 GetNumberOfUsers() override;
   XnStatus GetUsers(XnUserID* users, XnUInt16& count) override;
   XnStatus GetCoM(XnUserID user, XnPoint3D& com) override;
   XnStatus GetUserPixels(XnUserID user, XnSceneMetaData* scene) override;
-  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
-                                 XnCallbackHandle& cb) override;
-  void UnregisterUserCallbacks(XnCallbackHandle cb) override;
   xn::ModuleSkeletonInterface* GetSkeletonInterface() override { return this; }
   xn::ModulePoseDetectionInteface* GetPoseDetectionInteface() override { return nullptr; }
-  XnStatus RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromUserExit(XnCallbackHandle cb) override;
-  XnStatus RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromUserReEnter(XnCallbackHandle cb) override;
 
   // Skeleton: offered so that skeleton programs run, but no joints are tracked yet; every
   // calibration ends in failure and tracking cannot start.
@@ -59,9 +51,6 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnStatus SetSkeletonProfile(XnSkeletonProfile) override { return XN_STATUS_OK; }
   XnStatus SetJointActive(XnSkeletonJoint, XnBool) override { return XN_STATUS_OK; }
   XnBool IsJointActive(XnSkeletonJoint) override { return FALSE; }
-  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
-                                              XnCallbackHandle& cb) override;
-  void UnregisterFromJointConfigurationChange(XnCallbackHandle cb) override;
   XnStatus EnumerateActiveJoints(XnSkeletonJoint*, XnUInt16& count) override;
   XnStatus GetSkeletonJoint(XnUserID, XnSkeletonJoint, XnSkeletonJointTransformation&) override;
   XnStatus GetSkeletonJointPosition(XnUserID, XnSkeletonJoint, XnSkeletonJointPosition&) override;
@@ -83,27 +72,8 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnBool NeedPoseForCalibration() override { return FALSE; }
   XnStatus GetCalibrationPose(XnChar* pose) override;
   XnStatus SetSmoothing(XnFloat) override { return XN_STATUS_OK; }
-  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
-                                        void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterCalibrationCallbacks(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
-                                           XnCallbackHandle& cb) override;
-  void UnregisterFromCalibrationInProgress(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
-                                         XnCallbackHandle& cb) override;
-  void UnregisterFromCalibrationComplete(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
-                                      XnCallbackHandle& cb) override;
-  void UnregisterFromCalibrationStart(XnCallbackHandle cb) override;
 
  private:
-  struct UserHandlers {
-    XnModuleUserHandler added, lost;
-  };
-  struct CalibrationHandlers {
-    XnModuleCalibrationStart start;
-    XnModuleCalibrationEnd end;
-  };
   bool knows(XnUserID user) const REQUIRES(mutex_);
 
   const xn::DepthGenerator& depth_;  // owned by the feed
@@ -114,14 +84,6 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnOutputMetaData sceneOutput_ GUARDED_BY(mutex_){};
   int width_ GUARDED_BY(mutex_) = 0;
   int height_ GUARDED_BY(mutex_) = 0;
-
-  StateCallbacks jointConfiguration_;
-  CallbackList<UserHandlers> userCallbacks_;
-  CallbackList<XnModuleUserHandler> userExit_, userReEnter_;
-  CallbackList<CalibrationHandlers> calibrationPair_;
-  CallbackList<XnModuleCalibrationStart> calibrationStart_;
-  CallbackList<XnModuleCalibrationComplete> calibrationComplete_;
-  CallbackList<XnModuleCalibrationInProgress> calibrationProgress_;
 };
 
 }  // namespace tracker

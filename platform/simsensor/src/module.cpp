@@ -5,6 +5,8 @@
 #include "scene_source.h"
 #include "user_node.h"
 
+#include "openni_module/needed_nodes.h"
+
 #include <XnModuleCppRegistratration.h>
 #include <XnStatusCodes.h>
 
@@ -84,9 +86,7 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
         if (!creatableDepthOnly) creatableDepthOnly = nodeSceneIsDepthOnly();
         if (*creatableDepthOnly) continue;
       }
-      xn::NodeInfoList needed;
-      needed.AddNodeFromAnotherList(it);
-      status = trees.Add(d, nullptr, &needed);
+      status = openni_module::addTreeNeeding(trees, d, it);
       if (status != XN_STATUS_OK) return status;
     }
     return XN_STATUS_OK;
@@ -94,21 +94,18 @@ class SimSensorUserExporter : public xn::ModuleExportedProductionNode {
 
   XnStatus Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList* needed, const XnChar*,
                   xn::ModuleProductionNode** instance) override {
-    if (needed == nullptr) return XN_STATUS_MISSING_NEEDED_TREE;
-    for (xn::NodeInfoList::Iterator it = needed->Begin(); it != needed->End(); ++it) {
-      xn::NodeInfo info = *it;
-      if (!isOurs(info.GetDescription())) continue;
-      xn::ProductionNode node;
-      if (info.GetInstance(node) != XN_STATUS_OK || !node.IsValid()) continue;
-      DepthNode* depth = nullptr;
-      if (xnGetGeneralProperty(node.GetHandle(), kFrameSourceProperty, sizeof depth, &depth) !=
-              XN_STATUS_OK ||
-          depth == nullptr)
-        continue;
-      *instance = new UserNode(depth->frameSource(), depth);
-      return XN_STATUS_OK;
-    }
-    return XN_STATUS_MISSING_NEEDED_TREE;
+    return openni_module::createOnNeeded(
+        needed, instance, [](xn::NodeInfo& info) -> xn::ModuleProductionNode* {
+          if (!isOurs(info.GetDescription())) return nullptr;
+          xn::ProductionNode node;
+          if (info.GetInstance(node) != XN_STATUS_OK || !node.IsValid()) return nullptr;
+          DepthNode* depth = nullptr;
+          if (xnGetGeneralProperty(node.GetHandle(), kFrameSourceProperty, sizeof depth, &depth) !=
+                  XN_STATUS_OK ||
+              depth == nullptr)
+            return nullptr;
+          return new UserNode(depth->frameSource(), depth);
+        });
   }
 
   void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }

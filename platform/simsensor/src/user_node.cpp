@@ -92,17 +92,10 @@ XnStatus UserNode::UpdateData() {
 
   // Handlers run with no lock held: they call straight back into this node.
   for (XnUserID id : lost) {
-    userCallbacks_.raise([id](const UserHandlers& h, void* c) {
-      if (h.lost) h.lost(id, c);
-    });
-    userExit_.raise([id](XnModuleUserHandler h, void* c) {
-      if (h) h(id, c);
-    });
+    raiseLostUser(id);
+    raiseUserExit(id);
   }
-  for (XnUserID id : added)
-    userCallbacks_.raise([id](const UserHandlers& h, void* c) {
-      if (h.added) h.added(id, c);
-    });
+  for (XnUserID id : added) raiseNewUser(id);
   if (scene_.poseNeeded)
     for (XnUserID id : added) {
       poseDetected_.raise([id](XnModulePoseDetectionCallback h, void* c) {
@@ -117,12 +110,7 @@ XnStatus UserNode::UpdateData() {
 }
 
 void UserNode::finishCalibration(XnUserID id) {
-  calibrationStart_.raise([id](XnModuleCalibrationStart h, void* c) {
-    if (h) h(id, c);
-  });
-  calibrationPair_.raise([id](const CalibrationHandlers& h, void* c) {
-    if (h.start) h.start(id, c);
-  });
+  raiseCalibrationStart(id);
   bool ok;
   {
     checked::LockGuard lock(mutex_);
@@ -132,12 +120,7 @@ void UserNode::finishCalibration(XnUserID id) {
     it->second.calibrated = ok;
   }
   const XnCalibrationStatus status = ok ? XN_CALIBRATION_STATUS_OK : kFailedCalibration;
-  calibrationComplete_.raise([id, status](XnModuleCalibrationComplete h, void* c) {
-    if (h) h(id, status, c);
-  });
-  calibrationPair_.raise([id, ok](const CalibrationHandlers& h, void* c) {
-    if (h.end) h.end(id, ok, c);
-  });
+  raiseCalibrationEnd(id, status, ok);
 }
 
 XnUInt32 UserNode::GetDataSize() { return 0; }
@@ -208,20 +191,6 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
-                                         void* cookie, XnCallbackHandle& cb) {
-  return userCallbacks_.add({newUser, lostUser}, cookie, cb);
-}
-void UserNode::UnregisterUserCallbacks(XnCallbackHandle cb) { userCallbacks_.remove(cb); }
-XnStatus UserNode::RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
-  return userExit_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromUserExit(XnCallbackHandle cb) { userExit_.remove(cb); }
-XnStatus UserNode::RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) {
-  return userReEnter_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromUserReEnter(XnCallbackHandle cb) { userReEnter_.remove(cb); }
-
 // ---- Skeleton ----------------------------------------------------------------------------------
 
 XnBool UserNode::IsJointAvailable(XnSkeletonJoint joint) { return scene_.deliversJoint(joint); }
@@ -236,7 +205,7 @@ XnStatus UserNode::SetSkeletonProfile(XnSkeletonProfile profile) {
     checked::LockGuard lock(mutex_);
     activeJoints_ = profileMask(profile);
   }
-  openni_module::raiseState(jointConfiguration_);
+  raiseJointConfigurationChange();
   return XN_STATUS_OK;
 }
 
@@ -247,7 +216,7 @@ XnStatus UserNode::SetJointActive(XnSkeletonJoint joint, XnBool state) {
     if (state) activeJoints_ |= 1u << joint;
     else activeJoints_ &= ~(1u << joint);
   }
-  openni_module::raiseState(jointConfiguration_);
+  raiseJointConfigurationChange();
   return XN_STATUS_OK;
 }
 
@@ -256,12 +225,6 @@ XnBool UserNode::IsJointActive(XnSkeletonJoint joint) {
   checked::LockGuard lock(mutex_);
   return (activeJoints_ >> joint & 1u) && scene_.deliversJoint(joint);
 }
-
-XnStatus UserNode::RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
-                                                      XnCallbackHandle& cb) {
-  return jointConfiguration_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromJointConfigurationChange(XnCallbackHandle cb) { jointConfiguration_.remove(cb); }
 
 XnStatus UserNode::EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) {
   checked::LockGuard lock(mutex_);
@@ -419,27 +382,6 @@ XnStatus UserNode::GetCalibrationPose(XnChar* pose) {
 }
 
 XnStatus UserNode::SetSmoothing(XnFloat) { return XN_STATUS_OK; }
-
-XnStatus UserNode::RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
-                                                void* cookie, XnCallbackHandle& cb) {
-  return calibrationPair_.add({start, end}, cookie, cb);
-}
-void UserNode::UnregisterCalibrationCallbacks(XnCallbackHandle cb) { calibrationPair_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
-                                                   XnCallbackHandle& cb) {
-  return calibrationProgress_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromCalibrationInProgress(XnCallbackHandle cb) { calibrationProgress_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
-                                                 XnCallbackHandle& cb) {
-  return calibrationComplete_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromCalibrationComplete(XnCallbackHandle cb) { calibrationComplete_.remove(cb); }
-XnStatus UserNode::RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
-                                              XnCallbackHandle& cb) {
-  return calibrationStart_.add(h, cookie, cb);
-}
-void UserNode::UnregisterFromCalibrationStart(XnCallbackHandle cb) { calibrationStart_.remove(cb); }
 
 // ---- Pose detection ----------------------------------------------------------------------------
 // One pose, "Psi"; every user who appears is seen in it (when the scene needs a pose at all), and

@@ -11,6 +11,7 @@
 #include "frame_painter.h"
 
 #include "openni_module/generator.h"
+#include "openni_module/user_events.h"
 
 #include <XnModuleCppInterface.h>
 
@@ -23,6 +24,7 @@ namespace simsensor {
 class DepthNode;
 
 class UserNode : public openni_module::Generator<FrameSource>,
+                 public openni_module::UserEvents,
                  public virtual xn::ModuleUserGenerator,
                  public virtual xn::ModuleSkeletonInterface,
                  public virtual xn::ModulePoseDetectionInteface {
@@ -38,30 +40,20 @@ class UserNode : public openni_module::Generator<FrameSource>,
   XnStatus UpdateData() override;
   XnUInt32 GetDataSize() override;
 
-  // UserGenerator
+  // UserGenerator (event subscriptions in openni_module::UserEvents)
   XnUInt16 GetNumberOfUsers() override;
   XnStatus GetUsers(XnUserID* users, XnUInt16& count) override;
   XnStatus GetCoM(XnUserID user, XnPoint3D& com) override;
   XnStatus GetUserPixels(XnUserID user, XnSceneMetaData* scene) override;
-  XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
-                                 XnCallbackHandle& cb) override;
-  void UnregisterUserCallbacks(XnCallbackHandle cb) override;
   xn::ModuleSkeletonInterface* GetSkeletonInterface() override { return this; }
   xn::ModulePoseDetectionInteface* GetPoseDetectionInteface() override;
-  XnStatus RegisterToUserExit(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromUserExit(XnCallbackHandle cb) override;
-  XnStatus RegisterToUserReEnter(XnModuleUserHandler h, void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterFromUserReEnter(XnCallbackHandle cb) override;
 
-  // Skeleton
+  // Skeleton (event subscriptions in openni_module::UserEvents)
   XnBool IsJointAvailable(XnSkeletonJoint joint) override;
   XnBool IsProfileAvailable(XnSkeletonProfile profile) override;
   XnStatus SetSkeletonProfile(XnSkeletonProfile profile) override;
   XnStatus SetJointActive(XnSkeletonJoint joint, XnBool state) override;
   XnBool IsJointActive(XnSkeletonJoint joint) override;
-  XnStatus RegisterToJointConfigurationChange(XnModuleStateChangedHandler h, void* cookie,
-                                              XnCallbackHandle& cb) override;
-  void UnregisterFromJointConfigurationChange(XnCallbackHandle cb) override;
   XnStatus EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) override;
   XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint,
                             XnSkeletonJointTransformation& out) override;
@@ -86,18 +78,6 @@ class UserNode : public openni_module::Generator<FrameSource>,
   XnBool NeedPoseForCalibration() override;
   XnStatus GetCalibrationPose(XnChar* pose) override;
   XnStatus SetSmoothing(XnFloat factor) override;
-  XnStatus RegisterCalibrationCallbacks(XnModuleCalibrationStart start, XnModuleCalibrationEnd end,
-                                        void* cookie, XnCallbackHandle& cb) override;
-  void UnregisterCalibrationCallbacks(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationInProgress(XnModuleCalibrationInProgress h, void* cookie,
-                                           XnCallbackHandle& cb) override;
-  void UnregisterFromCalibrationInProgress(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationComplete(XnModuleCalibrationComplete h, void* cookie,
-                                         XnCallbackHandle& cb) override;
-  void UnregisterFromCalibrationComplete(XnCallbackHandle cb) override;
-  XnStatus RegisterToCalibrationStart(XnModuleCalibrationStart h, void* cookie,
-                                      XnCallbackHandle& cb) override;
-  void UnregisterFromCalibrationStart(XnCallbackHandle cb) override;
 
   // PoseDetection
   XnUInt32 GetNumberOfPoses() override;
@@ -130,13 +110,6 @@ class UserNode : public openni_module::Generator<FrameSource>,
     bool poseDetected = false;
     bool poseAcknowledged = false;
   };
-  struct UserHandlers {
-    XnModuleUserHandler added, lost;
-  };
-  struct CalibrationHandlers {
-    XnModuleCalibrationStart start;
-    XnModuleCalibrationEnd end;
-  };
   struct PoseHandlers {
     XnModulePoseDetectionCallback start, end;
   };
@@ -160,15 +133,8 @@ class UserNode : public openni_module::Generator<FrameSource>,
   FramePainter painter_ GUARDED_BY(mutex_);  // labels only, without noise
   XnOutputMetaData sceneOutput_ GUARDED_BY(mutex_) = {};
 
-  openni_module::StateCallbacks jointConfiguration_;
   template <typename Handlers>
   using CallbackList = openni_module::CallbackList<Handlers>;
-  CallbackList<UserHandlers> userCallbacks_;
-  CallbackList<XnModuleUserHandler> userExit_, userReEnter_;
-  CallbackList<CalibrationHandlers> calibrationPair_;
-  CallbackList<XnModuleCalibrationStart> calibrationStart_;
-  CallbackList<XnModuleCalibrationComplete> calibrationComplete_;
-  CallbackList<XnModuleCalibrationInProgress> calibrationProgress_;
   CallbackList<PoseHandlers> posePair_;
   CallbackList<XnModulePoseDetectionCallback> poseDetected_, outOfPose_;
   CallbackList<XnModulePoseDetectionInProgressCallback> poseProgress_;
