@@ -75,7 +75,7 @@ class Playback {
     ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
     const XnMapOutputMode mode{width, width * 3 / 4, kFps};
     ASSERT_EQ(depth.SetMapOutputMode(mode), XN_STATUS_OK);
-    XnCallbackHandle handle;
+    XnCallbackHandle handle = nullptr;
     ASSERT_EQ(users.RegisterUserCallbacks(Events::onNew, Events::onLost, &events, handle), XN_STATUS_OK);
     ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
     for (int f = 0; f < frameCount; ++f) {

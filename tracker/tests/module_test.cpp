@@ -117,7 +117,7 @@ TEST(TrackerModule, DepthThatStopsRestartsAndChangesResolution) {
   xn::DepthGenerator depth;
   ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
   Events events;
-  XnCallbackHandle h;
+  XnCallbackHandle h = nullptr;
   ASSERT_EQ(users.RegisterUserCallbacks(Events::onNew, Events::onLost, &events, h), XN_STATUS_OK);
   ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
   for (int i = 0; i < 10; ++i) ASSERT_EQ(context.WaitAndUpdateAll(), XN_STATUS_OK);
@@ -169,7 +169,7 @@ TEST(TrackerModule, TheRecordedPersonIsOneUserWithEventsPixelsAndCentreOfMass) {
   xn::DepthGenerator depth;
   ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
   Events events;
-  XnCallbackHandle h1, h2, h3, h4;
+  XnCallbackHandle h1 = nullptr, h2 = nullptr, h3 = nullptr, h4 = nullptr;
   ASSERT_EQ(users.RegisterUserCallbacks(Events::onNew, Events::onLost, &events, h1), XN_STATUS_OK);
   ASSERT_EQ(users.RegisterToUserExit(Events::onExit, &events, h2), XN_STATUS_OK);
   ASSERT_EQ(users.RegisterToUserReEnter(Events::onReEnter, &events, h3), XN_STATUS_OK);
