@@ -39,8 +39,6 @@ void StopAllAtExit(void* /*unused*/) { LiveTrackers::StopAll(); }
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
 extern "C" void* __dso_handle;
 
-namespace {}  // namespace
-
 void LiveTrackers::Add(CKinect* tracker) {
   pthread_mutex_lock(&g_liveMutex);
   tracker->m_pNextLive = g_liveTrackers;

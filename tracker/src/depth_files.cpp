@@ -1,29 +1,43 @@
 #include "depth_files.h"
 
-#include <zlib.h>
+#include "oni_reader.h"
+#include "recorded_depth.h"
 
 #include <stdexcept>
 
+// The files are read by the simulated sensor's readers (which play them into scenes); this turns their
+// pictures into the tracker's frames.
 namespace tracker {
+namespace {
 
-DepthFrame readRawDepth(const std::string& path, int width, int height) {
-  // gzread reads plain files unchanged, so one path serves both.
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open " + path);
+DepthFrame toFrame(simsensor::DepthPicture&& picture) {
   DepthFrame frame;
-  frame.width = width;
-  frame.height = height;
-  frame.mm.resize(static_cast<size_t>(width) * height);
-  const unsigned bytes = static_cast<unsigned>(frame.mm.size() * 2);
-  std::vector<unsigned char> raw(bytes + 1);
-  const int got = gzread(f, raw.data(), bytes + 1);
-  gzclose(f);
-  if (got != static_cast<int>(bytes))
-    throw std::runtime_error(path + ": not a " + std::to_string(width) + "x" + std::to_string(height) +
-                             " 16-bit depth frame");
-  for (size_t i = 0; i < frame.mm.size(); ++i)
-    frame.mm[i] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+  frame.width = static_cast<int>(picture.width);
+  frame.height = static_cast<int>(picture.height);
+  frame.mm = std::move(picture.depth);
   return frame;
+}
+
+}  // namespace
+
+DepthFrame readRawDepth(const std::string& path) {
+  simsensor::DepthPicture picture;
+  std::string error;
+  if (!simsensor::readRawDepth(path, picture, error)) throw std::runtime_error(path + ": " + error);
+  return toFrame(std::move(picture));
+}
+
+std::vector<DepthFrame> readOniDepth(const std::string& path) {
+  simsensor::DepthRecording recording;
+  std::string error;
+  if (!simsensor::readOniDepth(path, recording, error)) throw std::runtime_error(path + ": " + error);
+  std::vector<DepthFrame> frames;
+  for (simsensor::DepthPicture& picture : recording.frames) {
+    frames.push_back(toFrame(std::move(picture)));
+    frames.back().horizontalFov = recording.hfov;
+    frames.back().verticalFov = recording.vfov;
+  }
+  return frames;
 }
 
 }  // namespace tracker

@@ -20,8 +20,8 @@ struct DepthFrame {
   double verticalFov = kRecordedVerticalFov;      // rad
 };
 
-// A raw frame of width × height values (gzip or plain, told apart by content). Throws
-// std::runtime_error if the file cannot be read or has another size.
-DepthFrame readRawDepth(const std::string& path, int width = 640, int height = 480);
+// A raw 640 × 480 frame (gzip or plain, told apart by content). Throws std::runtime_error if the file
+// cannot be read or has another size.
+DepthFrame readRawDepth(const std::string& path);
 
 }  // namespace tracker
