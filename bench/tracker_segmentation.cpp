@@ -1,5 +1,6 @@
 // The open tracker's segmentation of one depth frame, beside a plain copy of the same frame (the
 // least any per-frame work costs), and its heap over a long run.
+#include "depth_files.h"
 #include "drawn_scene.h"
 #include "segmenter.h"
 
@@ -8,6 +9,7 @@
 #include <malloc.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +70,36 @@ void BM_SegmentFrame640TwoPeople(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SegmentFrame640TwoPeople)->Unit(benchmark::kMicrosecond);
+
+// The real depth frames (upper bodies at 1.2-1.4 m, one with two people), played in turn to one
+// segmenter as a stream.
+void BM_SegmentRealFrames(benchmark::State& state) {
+  const char* const names[] = {"1028894671", "1038901490", "1045879925", "1058893191",
+                               "1064898470", "1070905432", "1234568668", "82823944"};
+  std::vector<tracker::DepthFrame> frames;
+  try {
+    for (const char* name : names)
+      frames.push_back(tracker::readRawDepth(std::string(POSEWIRE_SHARED_DATA "/depth-frames/depth-data-") +
+                                             name + ".gz"));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const tracker::Camera camera =
+      tracker::cameraFromFieldOfView(640, 480, frames[0].horizontalFov, frames[0].verticalFov);
+  tracker::Segmenter seg;
+  std::vector<uint16_t> labels;
+  std::vector<tracker::UserChange> changes;
+  size_t next = 0;
+  for (auto _ : state) {
+    const tracker::DepthFrame& f = frames[next];
+    next = (next + 1) % frames.size();
+    changes.clear();
+    seg.process({f.width, f.height, f.mm.data()}, camera, labels, changes);
+    benchmark::DoNotOptimize(labels.data());
+  }
+}
+BENCHMARK(BM_SegmentRealFrames)->Unit(benchmark::kMicrosecond);
 
 // Heap in use (small blocks and mmap'ed large ones) after 100 and after 10 000 frames of people
 // walking about.
