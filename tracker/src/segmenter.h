@@ -48,6 +48,8 @@ class Segmenter {
   const DepthGrid& grid() const { return grid_; }
   const std::vector<uint16_t>& partLabels() const { return partLabels_; }
   const std::vector<Part>& parts() const { return parts_; }
+  // User id of each grid cell (0 none).
+  const std::vector<uint32_t>& userCells() const { return userCells_; }
   const std::vector<Candidate>& candidates() const { return candidates_; }
   const std::vector<PartShape>& shapes() const { return shapes_; }
   void reset(std::vector<UserChange>& changes);
