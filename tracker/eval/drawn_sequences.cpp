@@ -137,12 +137,15 @@ DrawnSequence armsAcrossSequence() {
     simsensor::BodyPose pose;
     pose.x = -100;
     pose.z = 2500;
-    // The body's right arm first (to the belly), its left arm over it a little higher.
+    // The body's right arm first: the forearm level across the belly, the hand about 100 mm in front
+    // of it; then its left arm over it, the forearm rising a little, to the other side.
     const double across[2] = {bump(t, 2, 8, 1.5), bump(t, 0, 6, 1.5)};
+    const double flex[2] = {0.55, 0.35};  // rad, upper arm forward
+    const double lift[2] = {0.2, 0};      // rad, forearm above level
     for (int side = 0; side < 2; ++side) {
       const double u = across[side];
-      pose.shoulderFlex[side] = (side == 0 ? 0.75 : 0.5) * u;
-      pose.elbow[side] = 0.25 + 1.35 * u;
+      pose.shoulderFlex[side] = flex[side] * u;
+      pose.elbow[side] = 0.25 + (kPi / 2 - flex[side] + lift[side] - 0.25) * u;
       pose.wave[side] = 1.1 * u;
     }
     s.scene.frames[f].users.push_back({1, simsensor::bodyJoints(build, pose, kFloorY)});
