@@ -13,6 +13,7 @@
 #include "person_tracking.h"
 #include "real_marks.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,8 @@ std::string goalCells(Joint j, const ErrorSummary& s) {
   return "≥ " + percent(kLimbShareGoal).substr(0, 2) + " % within 100 mm | " + (s.goalMet(j) ? "met" : b);
 }
 
-void printGroup(const char* title, const std::vector<const SequenceResult*>& members, FILE* plot, int column) {
+std::array<ErrorSummary, kJoints> printGroup(const char* title, const std::vector<const SequenceResult*>& members) {
+  std::array<ErrorSummary, kJoints> out;
   JointErrors all;
   size_t listed = 0, tracked = 0;
   std::string names;
@@ -139,9 +141,29 @@ void printGroup(const char* title, const std::vector<const SequenceResult*>& mem
     std::printf("| %s | %s | %s | %zu | %s | %s |\n", jointName(joint), cells(a).c_str(),
                 s.count ? mm(s.mean).c_str() : "", u.count, u.count ? mm(u.mean).c_str() : "",
                 goalCells(joint, a).c_str());
-    if (plot) std::fprintf(plot, "%d %d %.1f %.4f\n", column, j, a.mean, a.within100);
+    out[j] = a;
   }
-  if (plot) std::fprintf(plot, "\n\n");
+  return out;
+}
+
+// One line per joint: number, name (no spaces), both groups' mean (mm) and share within 100 mm, and
+// whether the joint is judged by its mean (1) or by its share (0).
+void writePlotData(const std::string& path, const std::array<ErrorSummary, kJoints>& dance,
+                   const std::array<ErrorSummary, kJoints>& hard) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "tracker-skeleton-accuracy: cannot write %s\n", path.c_str());
+    return;
+  }
+  std::fprintf(f, "# joint name dance_mean_mm hard_mean_mm dance_within100 hard_within100 core\n");
+  for (int j = 0; j < kJoints; ++j) {
+    std::string name = jointName(static_cast<Joint>(j));
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    std::fprintf(f, "%d %s %.1f %.1f %.4f %.4f %d\n", j, name.c_str(), dance[j].mean, hard[j].mean, dance[j].within100,
+                 hard[j].within100, isCoreJoint(static_cast<Joint>(j)) ? 1 : 0);
+  }
+  std::fclose(f);
 }
 
 void printRealFrames(const Options& o) {
@@ -236,13 +258,13 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  FILE* plot = o.plot.empty() ? nullptr : std::fopen(o.plot.c_str(), "w");
   std::vector<const SequenceResult*> dance, hard;
   for (const SequenceResult& r : results)
     (r.name == "dance" || r.name == "dance-small" ? dance : hard).push_back(&r);
-  if (!dance.empty()) printGroup("The dance on two builds", dance, plot, 0);
-  if (!hard.empty()) printGroup("Hard motions", hard, plot, 1);
-  if (plot) std::fclose(plot);
+  std::array<ErrorSummary, kJoints> danceFigures{}, hardFigures{};
+  if (!dance.empty()) danceFigures = printGroup("The dance on two builds", dance);
+  if (!hard.empty()) hardFigures = printGroup("Hard motions", hard);
+  if (!o.plot.empty()) writePlotData(o.plot, danceFigures, hardFigures);
   if (o.only.empty() || o.only == "real") printRealFrames(o);
   return 0;
 }
