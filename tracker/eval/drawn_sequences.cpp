@@ -1,6 +1,6 @@
 #include "drawn_sequences.h"
 
-#include "body_model.h"
+#include "simsensor/src/body_model.h"  // the drawing's body model, not the tracker's
 #include "example_scenes.h"
 #include "osceleton.h"
 #include "sensor_noise.h"

@@ -50,6 +50,10 @@ void JointErrors::add(const Skeleton& fitted, const JointPositions& truth,
   for (int j = 0; j < kJoints; ++j) {
     const auto e = static_cast<float>(distanceMm(fitted.joints[j].position, truth[j]));
     (visibility[j] == Visibility::Seen ? seen : unseen)[j].push_back(e);
+    const Point3& f = fitted.joints[j].position;
+    offsetSum[j][0] += static_cast<double>(f.x) - truth[j].x;
+    offsetSum[j][1] += static_cast<double>(f.y) - truth[j].y;
+    offsetSum[j][2] += static_cast<double>(f.z) - truth[j].z;
   }
 }
 
@@ -57,6 +61,7 @@ void JointErrors::merge(const JointErrors& other) {
   for (int j = 0; j < kJoints; ++j) {
     seen[j].insert(seen[j].end(), other.seen[j].begin(), other.seen[j].end());
     unseen[j].insert(unseen[j].end(), other.unseen[j].begin(), other.unseen[j].end());
+    for (int k = 0; k < 3; ++k) offsetSum[j][k] += other.offsetSum[j][k];
   }
 }
 
@@ -64,6 +69,17 @@ ErrorSummary JointErrors::allSummary(Joint j) const {
   std::vector<float> all = seen[index(j)];
   all.insert(all.end(), unseen[index(j)].begin(), unseen[index(j)].end());
   return summarise(std::move(all));
+}
+
+}  // namespace tracker::eval
+
+namespace tracker::eval {
+
+std::array<double, 3> JointErrors::meanOffset(Joint j) const {
+  const size_t n = seen[index(j)].size() + unseen[index(j)].size();
+  if (n == 0) return {0, 0, 0};
+  const auto& sum = offsetSum[index(j)];
+  return {sum[0] / static_cast<double>(n), sum[1] / static_cast<double>(n), sum[2] / static_cast<double>(n)};
 }
 
 }  // namespace tracker::eval

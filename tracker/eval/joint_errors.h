@@ -36,12 +36,16 @@ double distanceMm(const Point3& a, const Point3& b);
 // Errors of each joint, kept apart by whether the sensor saw the joint.
 struct JointErrors {
   std::array<std::vector<float>, kJoints> seen, unseen;  // mm; unseen: hidden or outside the picture
+  // Sum of (fitted - true) over all positions, per joint (mm): the mean shows a systematic offset.
+  std::array<std::array<double, 3>, kJoints> offsetSum{};
 
   void add(const Skeleton& fitted, const JointPositions& truth, const std::array<Visibility, kJoints>& visibility);
   void merge(const JointErrors& other);
   ErrorSummary seenSummary(Joint j) const { return summarise(seen[index(j)]); }
   ErrorSummary unseenSummary(Joint j) const { return summarise(unseen[index(j)]); }
   ErrorSummary allSummary(Joint j) const;
+  // Mean of (fitted - true) in X, Y, Z (mm); zeros without positions.
+  std::array<double, 3> meanOffset(Joint j) const;
 };
 
 }  // namespace tracker::eval

@@ -6,7 +6,8 @@
 // is a user, again after a failure) and the skeleton fit as the module does, and prints Markdown
 // tables: per sequence and per joint the mean and median error and the share within 100 mm, seen
 // and unseen joints apart; per group of sequences each joint against its goal; the real frames'
-// marks. --plot writes the per-joint figures of both groups for bench/skeleton_accuracy.gp.
+// marks. The mean offset (fitted minus true) shows a joint placed off in one direction throughout.
+// --plot writes the per-joint figures of both groups for bench/skeleton_accuracy.gp.
 #include "depth_files.h"
 #include "drawn_sequences.h"
 #include "joint_errors.h"
@@ -101,11 +102,13 @@ void printSequence(const SequenceResult& r, const Options& o) {
               r.frames, o.width, o.height, r.listed, r.tracked, r.firstTracked, r.calibrations,
               r.failedCalibrations, r.worstFrame, mm(r.worstMeanMm).c_str());
   std::printf("| Joint | Seen: n | mean mm | median mm | within 100 mm | Unseen: n | mean mm | median mm | "
-              "within 100 mm |\n|---|---|---|---|---|---|---|---|---|\n");
+              "within 100 mm | mean offset x, y, z mm |\n|---|---|---|---|---|---|---|---|---|---|\n");
   for (int j = 0; j < kJoints; ++j) {
     const Joint joint = static_cast<Joint>(j);
-    std::printf("| %s | %s | %s |\n", jointName(joint), cells(r.errors.seenSummary(joint)).c_str(),
-                cells(r.errors.unseenSummary(joint)).c_str());
+    const std::array<double, 3> offset = r.errors.meanOffset(joint);
+    std::printf("| %s | %s | %s | %s, %s, %s |\n", jointName(joint), cells(r.errors.seenSummary(joint)).c_str(),
+                cells(r.errors.unseenSummary(joint)).c_str(), mm(offset[0]).c_str(), mm(offset[1]).c_str(),
+                mm(offset[2]).c_str());
   }
 }
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <stdexcept>
 #include <string>
 
 namespace tracker::eval {
@@ -27,8 +30,30 @@ struct Measured {
   JointErrors errors;
 };
 
-Measured run(const DrawnSequence& s) {
-  Measured m;
+// Each stretch holds the motion that makes it hard (frames at 30 fps). The dance's stretch is its
+// liveliest three seconds: the most travel of hands, elbows and feet per frame in the recording
+// (250 mm per frame summed over the six, against 100 mm in its first three seconds).
+struct Stretch {
+  const char* name;
+  DrawnSequence (*make)();
+  size_t first, count;
+};
+const Stretch kStretches[] = {
+    {"Dance", [] { return danceSequence(kDance); }, 240, 90},
+    {"SmallerDancer", [] { return smallerDancerSequence(kDance); }, 240, 90},
+    {"Turning", [] { return turningDanceSequence(kDance); }, 240, 90},  // turned +60° at 10 s
+    {"Crouch", crouchSequence, 0, 90},                                   // deepest at 2 s
+    {"ArmsAcross", armsAcrossSequence, 0, 150},  // a hand at the belly from 1.5 s, arms crossed 3.5 to 4.5 s
+    {"WalkBehind", walkBehindSequence, 60, 120},  // the walker behind at about 4 s
+};
+
+// Each stretch is tracked once per test program, whichever of its tests run.
+const Measured& measured(const Stretch& stretch) {
+  static std::map<std::string, Measured> done;
+  auto found = done.find(stretch.name);
+  if (found != done.end()) return found->second;
+  Measured& m = done[stretch.name];
+  const DrawnSequence s = slice(stretch.make(), stretch.first, stretch.count);
   SequencePlayer player(s, kWidth, kHeight);
   PersonTracking tracking;
   DrawnFrame frame;
@@ -45,57 +70,92 @@ Measured run(const DrawnSequence& s) {
   return m;
 }
 
-// Each stretch holds the motion that makes it hard (frames at 30 fps).
-TEST(SkeletonAccuracy, DISABLED_EachHardMotionIsTrackedWithinTheGoals) {
-  const struct {
-    DrawnSequence sequence;
-    size_t first, count;
-  } cases[] = {
-      {danceSequence(kDance), 0, 90},
-      {smallerDancerSequence(kDance), 0, 90},
-      {turningDanceSequence(kDance), 0, 90},  // to +60° at 2 s and back
-      {crouchSequence(), 0, 90},              // deepest at 2 s
-      {armsAcrossSequence(), 0, 150},         // a hand at the belly from 1.5 s, arms crossed 3.5 to 4.5 s
-      {walkBehindSequence(), 60, 120},        // the walker behind at about 4 s
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sequence.name);
-    const Measured m = run(slice(c.sequence, c.first, c.count));
-    EXPECT_GE(m.tracked + kFramesToFirstSkeleton, m.listed);
-    for (int j = 0; j < kJoints; ++j) {
-      const Joint joint = static_cast<Joint>(j);
-      const ErrorSummary s = m.errors.allSummary(joint);
-      EXPECT_TRUE(s.goalMet(joint)) << jointName(joint) << ": mean " << s.mean << " mm, within 100 mm "
-                                    << s.within100 * 100 << " % of " << s.count;
-    }
+// The trunk (head, neck, torso, shoulders, hips: judged by the mean error) or the limbs (elbows,
+// hands, knees, feet: judged by the share within 100 mm) of one stretch.
+struct GoalCase {
+  const Stretch* stretch;
+  bool trunk;
+};
+std::string caseName(const ::testing::TestParamInfo<GoalCase>& info) {
+  return std::string(info.param.stretch->name) + (info.param.trunk ? "Trunk" : "Limbs");
+}
+GoalCase goal(const char* stretch, bool trunk) {
+  for (const Stretch& s : kStretches)
+    if (std::string(s.name) == stretch) return {&s, trunk};
+  throw std::invalid_argument(stretch);
+}
+
+class SkeletonGoals : public ::testing::TestWithParam<GoalCase> {};
+
+TEST_P(SkeletonGoals, AreMetThroughTheHardMotion) {
+  const Measured& m = measured(*GetParam().stretch);
+  ASSERT_GT(m.listed, 0u);
+  ASSERT_GT(m.tracked, 0u) << "of " << m.listed << " frames with the person";
+  EXPECT_GE(m.tracked + kFramesToFirstSkeleton, m.listed) << "frames with a skeleton of those with the person";
+  for (int j = 0; j < kJoints; ++j) {
+    const Joint joint = static_cast<Joint>(j);
+    if (isCoreJoint(joint) != GetParam().trunk) continue;
+    const ErrorSummary s = m.errors.allSummary(joint);
+    EXPECT_TRUE(s.goalMet(joint)) << jointName(joint) << ": mean " << s.mean << " mm, within 100 mm "
+                                  << s.within100 * 100 << " % of " << s.count;
   }
 }
 
-TEST(SkeletonAccuracy, DISABLED_RealFramesPutHeadAndHandsAtTheMarks) {
-  const std::vector<FrameMarks> marks = readFrameMarks(TRACKER_MARKS_FILE);
-  ASSERT_EQ(marks.size(), 8u);
-  for (const FrameMarks& m : marks) {
-    SCOPED_TRACE(m.frame);
-    const DepthFrame f = readRawDepth(kData + "/depth-frames/depth-data-" + m.frame + ".gz");
-    const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
-    PersonTracking tracking;
-    for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
-    ASSERT_TRUE(tracking.tracked());
-    const struct {
-      const std::optional<PixelMark>& mark;
-      Joint joint;
-      double half, goal;
-    } parts[] = {{m.head, Joint::Head, kHeadHalfThicknessMm, kRealHeadGoalMm},
-                 {m.leftHand, Joint::LeftHand, kHandHalfThicknessMm, kRealHandGoalMm},
-                 {m.rightHand, Joint::RightHand, kHandHalfThicknessMm, kRealHandGoalMm}};
-    for (const auto& p : parts) {
-      ASSERT_TRUE(p.mark);
-      const std::optional<Point3> truth = markedPoint(f, camera, *p.mark, p.half);
-      ASSERT_TRUE(truth);
-      EXPECT_LE(distanceMm(tracking.skeleton()[p.joint].position, *truth), p.goal) << jointName(p.joint);
-    }
+// Enabled where the fitter meets the goals; the rest are measured (and their distances published)
+// by tracker-skeleton-accuracy.
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, SkeletonGoals,
+                         ::testing::Values(goal("Dance", true), goal("Dance", false), goal("SmallerDancer", true),
+                                           goal("SmallerDancer", false), goal("Turning", true),
+                                           goal("Turning", false), goal("Crouch", true), goal("Crouch", false),
+                                           goal("ArmsAcross", true), goal("ArmsAcross", false),
+                                           goal("WalkBehind", true), goal("WalkBehind", false)),
+                         caseName);
+
+// A real frame shown as a still person for a second; its head or its hands against the marks.
+struct RealCase {
+  const char* frame;
+  bool head;
+};
+
+class RealFrameMarks : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealFrameMarks, AreWithinTheGoal) {
+  static const std::vector<FrameMarks> marks = readFrameMarks(TRACKER_MARKS_FILE);
+  const auto m = std::find_if(marks.begin(), marks.end(), [](const FrameMarks& f) { return f.frame == GetParam().frame; });
+  ASSERT_NE(m, marks.end());
+  const DepthFrame f = readRawDepth(kData + "/depth-frames/depth-data-" + m->frame + ".gz");
+  const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
+  PersonTracking tracking;
+  for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
+  ASSERT_TRUE(tracking.tracked());
+  const struct {
+    const std::optional<PixelMark>& mark;
+    Joint joint;
+    double half, goal;
+  } head{m->head, Joint::Head, kHeadHalfThicknessMm, kRealHeadGoalMm},
+      hands[] = {{m->leftHand, Joint::LeftHand, kHandHalfThicknessMm, kRealHandGoalMm},
+                 {m->rightHand, Joint::RightHand, kHandHalfThicknessMm, kRealHandGoalMm}};
+  for (const auto& p : GetParam().head ? std::vector{head} : std::vector{hands[0], hands[1]}) {
+    ASSERT_TRUE(p.mark);
+    const std::optional<Point3> truth = markedPoint(f, camera, *p.mark, p.half);
+    ASSERT_TRUE(truth);
+    EXPECT_LE(distanceMm(tracking.skeleton()[p.joint].position, *truth), p.goal) << jointName(p.joint);
   }
 }
+
+std::string realName(const ::testing::TestParamInfo<RealCase>& info) {
+  return std::string("Frame") + info.param.frame + (info.param.head ? "Head" : "Hands");
+}
+
+INSTANTIATE_TEST_SUITE_P(Met, RealFrameMarks, ::testing::Values(RealCase{"82823944", true}), realName);
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_NotYetMet, RealFrameMarks,
+    ::testing::Values(RealCase{"1028894671", true}, RealCase{"1028894671", false}, RealCase{"1038901490", true},
+                      RealCase{"1038901490", false}, RealCase{"1045879925", true}, RealCase{"1045879925", false},
+                      RealCase{"1058893191", true}, RealCase{"1058893191", false}, RealCase{"1064898470", true},
+                      RealCase{"1064898470", false}, RealCase{"1070905432", true}, RealCase{"1070905432", false},
+                      RealCase{"1234568668", true}, RealCase{"1234568668", false}, RealCase{"82823944", false}),
+    realName);
 
 // The body model names sides anatomically, the tracker as pictured: facing the sensor, the truth's
 // Left joints must lie at smaller X in both kinds of sequence.
