@@ -68,8 +68,10 @@ class Tracker {
       auto fit = fits_.find(u.id);
       if (fit != fits_.end()) {
         benchmark::DoNotOptimize(fit->second.update(view));
+        ++fitsDone_;
         continue;
       }
+      ++calibrationSteps_;
       auto c = calibrations_.try_emplace(u.id).first;
       const CalibrationStep step = c->second.add(view);
       if (step == CalibrationStep::Done) fits_.emplace(u.id, SkeletonFit(c->second.proportions()));
@@ -77,6 +79,9 @@ class Tracker {
     }
   }
   size_t fitted() const { return fits_.size(); }
+  // Fits and calibration steps run so far (a new user id calibrates before it is fitted).
+  size_t fitsDone() const { return fitsDone_; }
+  size_t calibrationSteps() const { return calibrationSteps_; }
   const std::map<uint32_t, SkeletonFit>& fits() const { return fits_; }
   const Segmenter& segmenter() const { return seg_; }
 
@@ -86,6 +91,7 @@ class Tracker {
   std::vector<UserChange> changes_;
   std::map<uint32_t, Calibration> calibrations_;
   std::map<uint32_t, SkeletonFit> fits_;
+  size_t fitsDone_ = 0, calibrationSteps_ = 0;
 };
 
 bool warmUp(Tracker& t, const Stream& s, benchmark::State& state) {
@@ -142,10 +148,14 @@ void BM_SegmentationAndSkeleton(benchmark::State& state) {
   Tracker t;
   if (!warmUp(t, s, state)) return;
   size_t i = kWarmUpFrames;
+  const size_t fits = t.fitsDone(), calibrations = t.calibrationSteps();
   for (auto _ : state) {
     t.segment(s, i++);
     t.fitAll();
   }
+  const double frames = static_cast<double>(i - kWarmUpFrames);
+  state.counters["fits_per_frame"] = static_cast<double>(t.fitsDone() - fits) / frames;
+  state.counters["calibration_steps_per_frame"] = static_cast<double>(t.calibrationSteps() - calibrations) / frames;
 }
 BENCHMARK(BM_SegmentationAndSkeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
