@@ -59,9 +59,13 @@ JointSet profileJoints(JointProfile profile) {
 
 // ---- Each frame --------------------------------------------------------------------------------
 
-void SkeletonUsers::update(const SegmentedFrame& frame, std::vector<SkeletonEvent>& events) {
+void SkeletonUsers::takeEndedCalibrations(std::vector<SkeletonEvent>& events) {
   events.insert(events.end(), pending_.begin(), pending_.end());
   pending_.clear();
+}
+
+void SkeletonUsers::update(const SegmentedFrame& frame, std::vector<SkeletonEvent>& events) {
+  takeEndedCalibrations(events);
 
   // Users the segmenter no longer holds are forgotten; new ones start with nothing.
   for (auto it = users_.begin(); it != users_.end();) {

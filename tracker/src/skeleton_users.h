@@ -81,6 +81,8 @@ class SkeletonUsers {
   // calibrations start, running ones take the frame, tracked ones are fitted. Events of this
   // update are appended in order (those of aborts and resets since the last update first).
   void update(const SegmentedFrame& frame, std::vector<SkeletonEvent>& events);
+  // The events of aborts and resets since the last update alone, for an update without a frame.
+  void takeEndedCalibrations(std::vector<SkeletonEvent>& events);
 
   // Without force, a user already calibrating goes on, and a calibrated one is confirmed at the
   // next update (start and an Ok completion, proportions kept). With force the calibration starts
