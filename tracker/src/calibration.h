@@ -1,13 +1,19 @@
 // Learns a person's proportions from the first frames that show enough of them, in any natural
-// stance: no pose is needed.
+// stance: no pose is needed. Each frame that shows the head and shoulders (the top of the head inside
+// the picture) measures the head's width, the shoulder line and the body's width; with the feet
+// and the floor in view, also the height. Bone lengths follow from the height (measured, or judged
+// from the head and shoulders) by the proportions of an average adult.
 #pragma once
 
 #include "person_view.h"
 #include "skeleton.h"
 
+#include <vector>
+
 namespace tracker {
 
 struct CalibrationSettings {
+  int minPoints = 150;     // grid cells: fewer and the frame shows too little of the person
   int framesNeeded = 10;   // frames that show enough of the person (a third of a second at 30 fps)
   int framesAllowed = 90;  // frames after which a calibration that has not succeeded fails (3 s)
 };
@@ -31,6 +37,10 @@ class Calibration {
   int frames_ = 0;
   int goodFrames_ = 0;
   BodyProportions proportions_;
+  // What each good frame measured (mm): top of the head above the floor (0 when the feet or the
+  // floor are not seen), the head's width, the drop from the top of the head to the shoulder line,
+  // and half the body's width just below that line.
+  std::vector<double> heights_, headWidths_, shoulderDrops_, halfWidths_;
 };
 
 }  // namespace tracker

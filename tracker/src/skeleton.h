@@ -49,8 +49,8 @@ struct JointEstimate {
 struct Skeleton {
   std::array<JointEstimate, kJoints> joints;
   // The torso's axes in real-world coordinates, as the columns of a row-major 3 × 3 matrix (OpenNI's
-  // layout): the person's sideways axis (towards the Left joints), up, and forward (towards where they
-  // face, -Z for a person facing the sensor).
+  // layout): towards the Right joints, up, and backwards (away from where the person faces). The
+  // identity for a person standing upright and facing the sensor.
   std::array<float, 9> torsoAxes{1, 0, 0, 0, 1, 0, 0, 0, 1};
   float torsoAxesConfidence = 0;
 

@@ -1,25 +1,86 @@
-// Tracks one calibrated person's skeleton from frame to frame.
+// Tracks one calibrated person's skeleton from frame to frame: the body model (body_model.h) is
+// fitted to the person's points, starting from the last frame's pose.
+//
+// Each frame: the rigid trunk is moved by a few Gauss-Newton steps that bring its capsules' surfaces
+// onto the points nearest to them; then the geodesic extremities of the body (body_points.h) are
+// matched to the ends of the five chains (head, hands, feet) they could belong to, and each chain is
+// fitted to its points bone by bone, its end drawn to its extremity where it has one. Joints are
+// then given a confidence: seen, inferred, or out of the picture.
 #pragma once
 
+#include "body_model.h"
+#include "body_points.h"
 #include "person_view.h"
 #include "skeleton.h"
 
+#include <Eigen/Core>
+
+#include <array>
+#include <vector>
+
 namespace tracker {
+
+struct FitSettings {
+  GeodesicSettings geodesic;
+  int minPoints = 40;  // grid cells: fewer and the person counts as out of view
+  int trunkIterations = 3;
+  int chainIterations = 2;
+  // Points farther than this from the surface they are nearest to are ignored by the fit.
+  double trunkReach = 100;  // mm
+  double chainReach = 90;   // mm
+  double huber = 15;        // mm: residuals beyond this weigh less
+  // An extremity is taken as a chain's end when it lies this close to where the end was (mm), and
+  // within the chain's reach (times reachSlack) of its root.
+  double maxEndJump = 450;  // mm
+  double reachSlack = 1.15;
+  double maxTurn = 3.2;     // rad: how far the trunk may turn from facing the sensor (no limit)
+  double maxLean = 0.9;     // rad (52°): how far it may lean
+  int minBonePoints = 4;    // a bone seen by fewer points keeps its last direction
+  int minUpperPoints = 12;  // an upper bone seen by this many places its middle joint itself
+  // A joint is seen when at least supportPoints points lie within its capsule's radius plus
+  // supportMargin of it.
+  int supportPoints = 3;
+  double supportMargin = 40;  // mm
+};
 
 class SkeletonFit {
  public:
-  explicit SkeletonFit(const BodyProportions& body);
+  explicit SkeletonFit(const BodyProportions& body, FitSettings settings = {});
 
   // Fits the body to this frame's view of the person, starting from the last frame's pose. Returns
   // false when the person is not in view (the skeleton is then the last one, every confidence 0).
   bool update(const PersonView& view);
   const Skeleton& skeleton() const { return skeleton_; }
   const BodyProportions& body() const { return body_; }
+  // This frame's extremities, for tools.
+  const std::vector<Extremity>& extremities() const { return extremities_; }
 
  private:
+  void start(const PersonView& view);
+  void assign();
+  void fitTrunk();
+  void matchExtremities();
+  void fitChain(int chain);
+  void placeTrunk();
+  void keepTrunkPlausible();
+  void publish(const PersonView& view);
+
   BodyProportions body_;
+  FitSettings settings_;
+  std::array<Capsule, kCapsules> capsules_;
   Skeleton skeleton_;
   bool started_ = false;
+  bool firstFrame_ = false;
+
+  std::array<Vec3, kJoints> joints_;
+  Eigen::Matrix3d trunk_;  // columns: towards the Left joints, up, forward
+  Vec3 up_{0, 1, 0};
+  BodyPoints body_points_;
+  std::vector<int> nearest_;      // capsule nearest each point
+  std::vector<double> residual_;  // distance of each point from that capsule's surface (mm)
+  Geodesic geodesic_;
+  std::vector<Extremity> extremities_;
+  std::array<int, kChains> endExtremity_;  // extremity matched to each chain's end, -1 none
 };
 
 }  // namespace tracker

@@ -116,6 +116,26 @@ Scene makeOsceletonScene(std::vector<SceneFrame> frames) {
   scene.loop = true;
   scene.depthOnly = true;
   scene.jointMask = kOsceletonJointMask;
+  // The middleware sends a joint it has lost as (0, 0, 0): drawn as it stands, a limb would reach
+  // out to the sensor. Such a joint keeps where it was last seen (or where it is first seen).
+  std::map<uint32_t, std::array<Position, kJointCount>> known;
+  auto lost = [](const Position& p) { return p.x == 0 && p.y == 0 && p.z == 0; };
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass fills joints lost from the start
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SceneFrame& f = frames[pass == 0 ? i : frames.size() - 1 - i];
+      for (SceneUser& u : f.users)
+        for (int j = 0; j < kJointCount; ++j) {
+          if (!(kOsceletonJointMask >> (j + 1) & 1u)) continue;
+          auto it = known.find(u.id);
+          if (lost(u.joints[j])) {
+            if (it != known.end() && !lost(it->second[j])) u.joints[j] = it->second[j];
+          } else {
+            known[u.id][j] = u.joints[j];
+          }
+        }
+    }
+    known.clear();
+  }
   float lowest = 0;
   for (const SceneFrame& f : frames)
     for (const SceneUser& u : f.users)

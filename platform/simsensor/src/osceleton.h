@@ -19,7 +19,8 @@ extern const uint32_t kOsceletonJointMask;
 bool readOsceleton(const std::string& path, std::vector<SceneFrame>& frames, std::string& error);
 
 // A depth-only scene (noise on) playing those frames at 30 frames per second, looped, the 15
-// joints delivered, with the floor just under the lowest foot.
+// joints delivered, with the floor just under the lowest foot. A joint the recording lost in some
+// frames (sent as 0, 0, 0) stays where it was last seen (first seen, before that).
 Scene makeOsceletonScene(std::vector<SceneFrame> frames);
 
 }  // namespace simsensor
