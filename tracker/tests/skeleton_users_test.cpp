@@ -23,7 +23,9 @@ using testing::DrawnScene;
 
 constexpr CalibrationSettings kDefaultCalibration;
 
-// A person standing in a room, drawn and segmented one frame at a time.
+// A person standing in a room with the arms held out, drawn and segmented one frame at a time.
+// (The drawn person's solids calibrate with the arms out; with them hanging, the shoulder line of
+// a sphere on a cylinder is not found.)
 struct Room {
   Segmenter segmenter;
   std::vector<uint16_t> depth, truth, labels;
@@ -35,7 +37,7 @@ struct Room {
     scene.sensorHeight = 1100;
     scene.pitch = 0.12;
     scene.backWall = 5000;
-    scene.person(1, x, z);
+    scene.person(1, x, z, 1750, true);
     scene.draw(320, 240, depth, truth);
     const Camera camera = scene.camera(320, 240);
     segmenter.process({320, 240, depth.data()}, camera, labels, changes);
