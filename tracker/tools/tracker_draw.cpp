@@ -1,45 +1,132 @@
-// tracker-draw INPUT FRAME OUT.ppm
+// tracker-draw [--skeleton] INPUT FRAME OUT.ppm
+// tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm
 //
 // Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, or an
-// .oni recording) up to frame FRAME (0-based) and writes that frame as a picture: depth in grey
-// (near is bright), users in colour, a guide line every 40 px to read pixel positions off. Prints each
-// frame's parts with their measures and the user events.
+// .oni recording), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
+// dance-small, dance-turning, crouch, arms-across, walk-behind; 640 × 480), up to frame FRAME
+// (0-based) and writes that frame as a picture: depth in grey (near is bright), users in colour, a
+// guide line every 40 px to read pixel positions off. Prints each frame's parts with their measures
+// and the user events.
+//
+// --skeleton also calibrates and fits the nearest person's skeleton (the drawn person in a drawn
+// sequence) and draws it as yellow lines between the joints, the drawn person's true skeleton in
+// cyan, and leaves out the guide lines. A single raw frame is then shown kStillRepeats times, as a
+// person standing still, so that calibration can complete.
 #include "depth_files.h"
+#include "drawn_sequences.h"
 #include "oni_reader.h"
-#include "segmenter.h"
+#include "person_tracking.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 using namespace tracker;
 
+namespace {
+
+constexpr int kStillRepeats = 30;     // frames (one second at 30 fps)
+constexpr int kGuideSpacingPx = 40;
+
+struct Picture {
+  int width, height;
+  std::vector<unsigned char> rgb;
+  void dot(int x, int y, const unsigned char c[3]) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    for (int k = 0; k < 3; ++k) rgb[(static_cast<size_t>(y) * width + x) * 3 + k] = c[k];
+  }
+  // A line two pixels wide.
+  void line(double x0, double y0, double x1, double y1, const unsigned char c[3]) {
+    const int steps = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
+    if (steps > 4 * (width + height)) return;  // a joint far outside the picture
+    for (int s = 0; s <= steps; ++s) {
+      const double t = static_cast<double>(s) / steps;
+      const int x = static_cast<int>(std::lround(x0 + (x1 - x0) * t)), y = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
+      dot(x, y, c), dot(x + 1, y, c), dot(x, y + 1, c), dot(x + 1, y + 1, c);
+    }
+  }
+};
+
+void drawSkeleton(Picture& pic, const Camera& cam, const eval::JointPositions& joints, const unsigned char c[3]) {
+  static const Joint bones[][2] = {
+      {Joint::Head, Joint::Neck},           {Joint::Neck, Joint::Torso},
+      {Joint::Neck, Joint::LeftShoulder},   {Joint::LeftShoulder, Joint::LeftElbow},
+      {Joint::LeftElbow, Joint::LeftHand},  {Joint::Neck, Joint::RightShoulder},
+      {Joint::RightShoulder, Joint::RightElbow}, {Joint::RightElbow, Joint::RightHand},
+      {Joint::Torso, Joint::LeftHip},       {Joint::LeftHip, Joint::LeftKnee},
+      {Joint::LeftKnee, Joint::LeftFoot},   {Joint::Torso, Joint::RightHip},
+      {Joint::RightHip, Joint::RightKnee},  {Joint::RightKnee, Joint::RightFoot},
+      {Joint::LeftHip, Joint::RightHip},
+  };
+  auto u = [&](const Point3& p) { return cam.width / 2.0 + p.x * cam.fx / p.z; };
+  auto v = [&](const Point3& p) { return cam.height / 2.0 - p.y * cam.fy / p.z; };
+  for (const auto& b : bones) {
+    const Point3 &a = joints[index(b[0])], &e = joints[index(b[1])];
+    if (!(a.z > 0 && e.z > 0)) continue;
+    pic.line(u(a), v(a), u(e), v(e), c);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tracker-draw INPUT FRAME OUT.ppm\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool skeleton = false, drawn = false;
+  if (!args.empty() && args[0] == "--skeleton") skeleton = true, args.erase(args.begin());
+  if (!args.empty() && args[0] == "--drawn") drawn = true, args.erase(args.begin());
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: tracker-draw [--skeleton] INPUT FRAME OUT.ppm\n"
+                         "       tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm\n");
     return 2;
   }
-  const std::string input = argv[1];
-  const int wanted = std::atoi(argv[2]);
+  const std::string input = args[0];
+  const int wanted = std::atoi(args[1].c_str());
   std::vector<DepthFrame> frames;
+  std::vector<eval::DrawnSequence> sequences;
+  const eval::DrawnSequence* sequence = nullptr;
   try {
-    if (input.size() > 4 && input.substr(input.size() - 4) == ".oni") frames = readOniDepth(input);
-    else frames.push_back(readRawDepth(input));
+    if (drawn) {
+      sequences = eval::allSequences(TRACKER_SHARED_DATA "/dance.osceleton");
+      for (const eval::DrawnSequence& s : sequences)
+        if (s.name == input) sequence = &s;
+      if (sequence == nullptr) throw std::runtime_error("no drawn sequence " + input);
+    } else if (input.size() > 4 && input.substr(input.size() - 4) == ".oni") {
+      frames = readOniDepth(input);
+    } else {
+      frames.push_back(readRawDepth(input));
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tracker-draw: %s\n", e.what());
     return 1;
   }
-  if (wanted < 0 || wanted >= static_cast<int>(frames.size())) {
-    std::fprintf(stderr, "tracker-draw: %zu frames\n", frames.size());
+  const size_t count = sequence ? sequence->scene.frames.size() : frames.size();
+  if (wanted < 0 || wanted >= static_cast<int>(count)) {
+    std::fprintf(stderr, "tracker-draw: %zu frames\n", count);
     return 1;
   }
-  Segmenter seg;
-  std::vector<uint16_t> labels;
-  for (int i = 0; i <= wanted; ++i) {
-    const DepthFrame& f = frames[i];
-    std::vector<UserChange> changes;
-    seg.process({f.width, f.height, f.mm.data()},
-                cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov), labels, changes);
+  const bool still = skeleton && !drawn && frames.size() == 1;
+  std::optional<eval::SequencePlayer> player;
+  if (sequence) player.emplace(*sequence, 640, 480);
+  eval::DrawnFrame drawnFrame;
+  eval::PersonTracking tracking;
+  const int last = still ? kStillRepeats - 1 : wanted;
+  DepthFrame f;
+  Camera camera;
+  for (int i = 0; i <= last; ++i) {
+    std::optional<Point3> near;
+    if (player) {
+      player->draw(static_cast<size_t>(i), drawnFrame);
+      f.width = 640, f.height = 480, f.mm = drawnFrame.depth;
+      camera = player->camera();
+      if (drawnFrame.personListed) near = drawnFrame.truth[index(Joint::Torso)];
+    } else {
+      f = frames[still ? 0 : i];
+      camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
+    }
+    tracking.process({f.width, f.height, f.mm.data()}, camera, near);
+    const Segmenter& seg = tracking.segmenter();
     std::printf("frame %d: floor %s", i, seg.floor() ? "" : "none");
     if (seg.floor())
       std::printf("n=(%.2f %.2f %.2f) h=%.0f", seg.floor()->nx, seg.floor()->ny, seg.floor()->nz,
@@ -55,12 +142,10 @@ int main(int argc, char** argv) {
           s.heightExtent, s.top, s.thickness, s.sheetSize, s.fill, s.topBandWidth, s.touchesTop ? "T" : "",
           s.touchesBottom ? "B" : "", s.touchesSide ? "S" : "", seg.candidates()[p].person ? "PERSON" : "-");
     }
-    for (const UserChange& c : changes) std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
+    for (const UserChange& c : tracking.changes()) std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
   }
-  const DepthFrame& f = frames[wanted];
-  FILE* out = std::fopen(argv[3], "wb");
-  if (!out) return 1;
-  std::fprintf(out, "P6\n%d %d\n255\n", f.width, f.height);
+  const std::vector<uint16_t>& labels = tracking.labels();
+  Picture pic{f.width, f.height, std::vector<unsigned char>(static_cast<size_t>(f.width) * f.height * 3)};
   static const unsigned char colours[6][3] = {{255, 60, 60}, {60, 200, 60}, {80, 120, 255},
                                               {255, 200, 0}, {255, 0, 255}, {0, 220, 220}};
   for (int y = 0; y < f.height; ++y)
@@ -73,9 +158,25 @@ int main(int argc, char** argv) {
         const unsigned char* c = colours[(labels[i] - 1) % 6];
         for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((c[k] * 2 + grey) / 3);
       }
-      if (x % 40 == 0 || y % 40 == 0) px[0] = 255, px[1] = px[1] / 2, px[2] = px[2] / 2;
-      std::fwrite(px, 1, 3, out);
+      if (!skeleton && (x % kGuideSpacingPx == 0 || y % kGuideSpacingPx == 0))
+        px[0] = 255, px[1] = px[1] / 2, px[2] = px[2] / 2;
+      pic.dot(x, y, px);
     }
+  if (skeleton) {
+    static const unsigned char truthColour[3] = {0, 230, 255}, fitColour[3] = {255, 255, 0};
+    if (player && drawnFrame.personListed) drawSkeleton(pic, camera, drawnFrame.truth, truthColour);
+    if (tracking.tracked()) {
+      eval::JointPositions fitted;
+      for (int j = 0; j < kJoints; ++j) fitted[j] = tracking.skeleton().joints[j].position;
+      drawSkeleton(pic, camera, fitted, fitColour);
+    } else {
+      std::printf("no skeleton in this frame\n");
+    }
+  }
+  FILE* out = std::fopen(args[2].c_str(), "wb");
+  if (!out) return 1;
+  std::fprintf(out, "P6\n%d %d\n255\n", f.width, f.height);
+  std::fwrite(pic.rgb.data(), 1, pic.rgb.size(), out);
   std::fclose(out);
   return 0;
 }

@@ -238,6 +238,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
       const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
       // Spheres half a radius apart, at most kMaxCapsuleSteps + 1 of them; counted in double, as
       // a joint may lie as far away as a float reaches (the scene takes any finite number).
+      radius *= bodyGirth_;
       const double spacing = len / (radius * 0.5);
       const int steps = spacing < kMaxCapsuleSteps - 1 ? 1 + static_cast<int>(spacing) : kMaxCapsuleSteps;
       for (int s = 0; s <= steps; ++s) {

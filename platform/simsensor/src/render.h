@@ -20,6 +20,10 @@ constexpr double kNearestMm = 400;  // a Kinect sees nothing nearer
 
 class Renderer {
  public:
+  // bodyGirth scales the thickness of every drawn body (the capsule radii), not its bone lengths:
+  // 1 is an adult of average build, 0.8 a slimmer person. Each scene's people share it.
+  explicit Renderer(double bodyGirth = 1.0) : bodyGirth_(bodyGirth) {}
+
   // Fills depth (mm, 0 = no reading) and labels (user id, 0 = not a user), width * height each.
   // frame may be null (the room alone). backdrop, when given, is a width * height depth map (a
   // recording) drawn instead of the room; the objects and people are drawn over it.
@@ -32,6 +36,7 @@ class Renderer {
  private:
   void makeBackground(const Scene& scene, uint32_t width, uint32_t height);
 
+  double bodyGirth_;
   const Scene* bgScene_ = nullptr;
   uint32_t bgWidth_ = 0, bgHeight_ = 0;
   std::vector<uint16_t> background_;  // the room and the scene's own objects

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -40,6 +41,44 @@ TEST(Render, JointsFarAwayDrawTheRestOfTheBody) {
     renderer.render(scene, &frame, kWidth, kHeight, depth, labels);
     EXPECT_EQ(labels.at(at), standing.id);
     EXPECT_GT(depth.at(at), 0);
+  }
+}
+
+// A slimmer or stouter person: the body's girth scales the drawn thickness and nothing else. The
+// chest's surface in front of the torso joint lies one torso radius (150 mm at average build) nearer.
+TEST(Render, BodyGirthScalesTheThicknessOfTheBody) {
+  const SceneUser standing = makeDefaultScene().frames.at(0).users.at(0);
+  const Position torso = standing.joints[3 - 1];
+  constexpr uint32_t kWidth = 320, kHeight = 240;
+  const double fx = kWidth / (2.0 * std::tan(kHorizontalFov / 2)),
+               fy = kHeight / (2.0 * std::tan(kVerticalFov / 2));
+  const double u = kWidth / 2.0 + torso.x * fx / torso.z, v = kHeight / 2.0 - torso.y * fy / torso.z;
+  const size_t at = static_cast<size_t>(v) * kWidth + static_cast<size_t>(u);
+  const Scene scene;
+  SceneFrame frame;
+  frame.users.push_back(standing);
+  std::vector<uint16_t> depth, labels;
+  Renderer{}.render(scene, &frame, kWidth, kHeight, depth, labels);
+  const std::vector<uint16_t> averageDepth = depth, averageLabels = labels;
+  const auto bodyPixels = [](const std::vector<uint16_t>& l) {
+    return std::count_if(l.begin(), l.end(), [](uint16_t id) { return id != 0; });
+  };
+  const struct {
+    double girth;
+    double chestDepth;  // mm, at the torso joint's pixel
+  } cases[] = {{1.0, torso.z - 150.0}, {0.8, torso.z - 120.0}, {0.6, torso.z - 90.0}, {1.2, torso.z - 180.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("girth " + std::to_string(c.girth));
+    Renderer(c.girth).render(scene, &frame, kWidth, kHeight, depth, labels);
+    EXPECT_NEAR(depth.at(at), c.chestDepth, 3.0);  // the pixel's centre is a little off the joint's
+    EXPECT_EQ(labels.at(at), standing.id);
+    const double share = static_cast<double>(bodyPixels(labels)) / static_cast<double>(bodyPixels(averageLabels));
+    if (c.girth < 1) EXPECT_LT(share, 0.5 + c.girth / 2) << "body pixels against average build";
+    if (c.girth > 1) EXPECT_GT(share, 1.0);
+    if (c.girth == 1.0) {
+      EXPECT_EQ(depth, averageDepth);  // the default is exactly the average build
+      EXPECT_EQ(labels, averageLabels);
+    }
   }
 }
 

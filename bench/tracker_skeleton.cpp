@@ -1,0 +1,164 @@
+// The open tracker's cost per 640 × 480 frame with one person and with two: segmentation alone, the
+// skeleton alone (every user's fit on an already segmented frame), and both together, as the module
+// runs them. Frames come from the drawn sequences (the simulated sensor, its noise model on): the
+// recorded dance for one person, the walk-behind scene while both people are in view for two. A
+// stretch of one second is played forth and back so that the people keep moving.
+#include "calibration.h"
+#include "drawn_sequences.h"
+#include "segmenter.h"
+#include "skeleton_fit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tracker;
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr size_t kStretch = 30;     // frames drawn (one second at 30 fps)
+constexpr int kWarmUpFrames = 120;  // frames to learn the room and calibrate everyone before timing
+
+struct Stream {
+  std::vector<std::vector<uint16_t>> depth;
+  Camera camera;
+  size_t people = 0;
+};
+
+Stream drawStream(int people) {
+  const eval::DrawnSequence s = people == 1 ? eval::danceSequence(POSEWIRE_SHARED_DATA "/dance.osceleton")
+                                            : eval::walkBehindSequence();
+  // The dance from 2 s; the walk-behind people both in view from 1.2 s to 6.8 s.
+  const size_t first = 60;
+  const eval::DrawnSequence stretch = eval::slice(s, first, kStretch);
+  eval::SequencePlayer player(stretch, kWidth, kHeight);
+  Stream out;
+  out.camera = player.camera();
+  out.people = static_cast<size_t>(people);
+  eval::DrawnFrame f;
+  for (size_t i = 0; i < player.frames(); ++i) {
+    player.draw(i, f);
+    out.depth.push_back(f.depth);
+  }
+  return out;
+}
+
+// Frame i of the stream played forth and back.
+const std::vector<uint16_t>& pingPong(const Stream& s, size_t i) {
+  const size_t n = s.depth.size(), k = i % (2 * n - 2);
+  return s.depth[k < n ? k : 2 * n - 2 - k];
+}
+
+// The module's per-frame work: segmentation, calibration of users not yet calibrated, every
+// calibrated user's fit.
+class Tracker {
+ public:
+  void segment(const Stream& s, size_t i) {
+    changes_.clear();
+    seg_.process({kWidth, kHeight, pingPong(s, i).data()}, s.camera, labels_, changes_);
+  }
+  void fitAll() {
+    for (const TrackedUser& u : seg_.users()) {
+      if (u.missedFrames > 0) continue;
+      const PersonView view{seg_.grid(), seg_.userCells(), u.id, seg_.floor() ? &*seg_.floor() : nullptr};
+      auto fit = fits_.find(u.id);
+      if (fit != fits_.end()) {
+        benchmark::DoNotOptimize(fit->second.update(view));
+        ++fitsDone_;
+        continue;
+      }
+      ++calibrationSteps_;
+      auto c = calibrations_.try_emplace(u.id).first;
+      const CalibrationStep step = c->second.add(view);
+      if (step == CalibrationStep::Done) fits_.emplace(u.id, SkeletonFit(c->second.proportions()));
+      if (step != CalibrationStep::NotYet) calibrations_.erase(c);
+    }
+  }
+  size_t fitted() const { return fits_.size(); }
+  // Fits and calibration steps run so far (a new user id calibrates before it is fitted).
+  size_t fitsDone() const { return fitsDone_; }
+  size_t calibrationSteps() const { return calibrationSteps_; }
+  const std::map<uint32_t, SkeletonFit>& fits() const { return fits_; }
+  const Segmenter& segmenter() const { return seg_; }
+
+ private:
+  Segmenter seg_;
+  std::vector<uint16_t> labels_;
+  std::vector<UserChange> changes_;
+  std::map<uint32_t, Calibration> calibrations_;
+  std::map<uint32_t, SkeletonFit> fits_;
+  size_t fitsDone_ = 0, calibrationSteps_ = 0;
+};
+
+bool warmUp(Tracker& t, const Stream& s, benchmark::State& state) {
+  for (int i = 0; i < kWarmUpFrames; ++i) t.segment(s, static_cast<size_t>(i)), t.fitAll();
+  if (t.fitted() != s.people) {
+    state.SkipWithError(("calibrated " + std::to_string(t.fitted()) + " people, expected " +
+                         std::to_string(s.people)).c_str());
+    return false;
+  }
+  return true;
+}
+
+void BM_Segmentation(benchmark::State& state) {
+  const Stream s = drawStream(static_cast<int>(state.range(0)));
+  Tracker t;
+  if (!warmUp(t, s, state)) return;
+  size_t i = kWarmUpFrames;
+  for (auto _ : state) t.segment(s, i++);
+}
+BENCHMARK(BM_Segmentation)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The fits alone: each frame segmented beforehand (its grid and user cells kept), then timed.
+void BM_Skeleton(benchmark::State& state) {
+  const Stream s = drawStream(static_cast<int>(state.range(0)));
+  Tracker t;
+  if (!warmUp(t, s, state)) return;
+  struct Segmented {
+    DepthGrid grid;
+    std::vector<uint32_t> userCells;
+    std::optional<FloorPlane> floor;
+    std::vector<uint32_t> users;
+  };
+  std::vector<Segmented> frames;
+  for (size_t i = kWarmUpFrames; i < kWarmUpFrames + 2 * kStretch - 2; ++i) {
+    t.segment(s, i);
+    Segmented f{t.segmenter().grid(), t.segmenter().userCells(), t.segmenter().floor(), {}};
+    for (const TrackedUser& u : t.segmenter().users())
+      if (u.missedFrames == 0) f.users.push_back(u.id);
+    frames.push_back(std::move(f));
+  }
+  // The calibrated fits of the warm-up, continued over the frames segmented after it.
+  std::map<uint32_t, SkeletonFit> fits = t.fits();
+  size_t i = 0;
+  for (auto _ : state) {
+    const Segmented& f = frames[i++ % frames.size()];
+    for (uint32_t id : f.users)
+      benchmark::DoNotOptimize(fits.at(id).update({f.grid, f.userCells, id, f.floor ? &*f.floor : nullptr}));
+  }
+}
+BENCHMARK(BM_Skeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_SegmentationAndSkeleton(benchmark::State& state) {
+  const Stream s = drawStream(static_cast<int>(state.range(0)));
+  Tracker t;
+  if (!warmUp(t, s, state)) return;
+  size_t i = kWarmUpFrames;
+  const size_t fits = t.fitsDone(), calibrations = t.calibrationSteps();
+  for (auto _ : state) {
+    t.segment(s, i++);
+    t.fitAll();
+  }
+  const double frames = static_cast<double>(i - kWarmUpFrames);
+  state.counters["fits_per_frame"] = static_cast<double>(t.fitsDone() - fits) / frames;
+  state.counters["calibration_steps_per_frame"] = static_cast<double>(t.calibrationSteps() - calibrations) / frames;
+}
+BENCHMARK(BM_SegmentationAndSkeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

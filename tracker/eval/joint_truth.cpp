@@ -1,0 +1,42 @@
+#include "joint_truth.h"
+
+namespace tracker::eval {
+
+Joint mirrored(Joint j) {
+  switch (j) {
+    case Joint::LeftShoulder: return Joint::RightShoulder;
+    case Joint::LeftElbow: return Joint::RightElbow;
+    case Joint::LeftHand: return Joint::RightHand;
+    case Joint::RightShoulder: return Joint::LeftShoulder;
+    case Joint::RightElbow: return Joint::LeftElbow;
+    case Joint::RightHand: return Joint::LeftHand;
+    case Joint::LeftHip: return Joint::RightHip;
+    case Joint::LeftKnee: return Joint::RightKnee;
+    case Joint::LeftFoot: return Joint::RightFoot;
+    case Joint::RightHip: return Joint::LeftHip;
+    case Joint::RightKnee: return Joint::LeftKnee;
+    case Joint::RightFoot: return Joint::LeftFoot;
+    default: return j;
+  }
+}
+
+JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming) {
+  JointPositions out;
+  for (int i = 0; i < kJoints; ++i) {
+    const Joint j = static_cast<Joint>(i);
+    const Joint source = naming == SideNaming::Anatomical ? mirrored(j) : j;
+    const simsensor::Position& p = user.joints[kOpenNiJointNumber[index(source)] - 1];
+    out[i] = {p.x, p.y, p.z};
+  }
+  return out;
+}
+
+const char* jointName(Joint j) {
+  static const char* const names[kJoints] = {
+      "head",      "neck",       "torso",    "left shoulder", "left elbow", "left hand",  "right shoulder",
+      "right elbow", "right hand", "left hip", "left knee",     "left foot",  "right hip", "right knee",
+      "right foot"};
+  return names[index(j)];
+}
+
+}  // namespace tracker::eval

@@ -1,0 +1,17 @@
+#!/bin/sh
+# tracker/tools/skeleton_pictures.sh [BUILD_DIR] - draws docs/tracker-skeleton.png: a frame of the
+# drawn dance and a real depth frame side by side, the user's pixels coloured, the fitted skeleton in
+# yellow (the drawn person's true skeleton in cyan). Needs tracker-draw built in BUILD_DIR
+# (build/release unless given) and ImageMagick.
+set -eu
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build/release}
+draw="$build/tracker/tracker-draw"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# The dance at 6.7 s (an arm out, mid-step) and a real upper body with one arm raised.
+"$draw" --skeleton --drawn dance 200 "$tmp/drawn.ppm" >/dev/null
+"$draw" --skeleton "$top/../shared/data/depth-frames/depth-data-1038901490.gz" 0 "$tmp/real.ppm" >/dev/null
+convert "$tmp/drawn.ppm" "$tmp/real.ppm" -bordercolor white -border 4 +append -resize 80% \
+  "$top/docs/tracker-skeleton.png"
+echo "written docs/tracker-skeleton.png"
