@@ -44,7 +44,6 @@ struct FitSettings {
   // from the body's centre along its surface.
   double farPreference = 0.3;
   double maxTurn = 1.57;      // rad (90°): how far the trunk may turn from facing the sensor
-  double uprightPull = 0.15;  // share of its lean the trunk gives up each frame
   double maxLean = 0.9;       // rad (52°): how far it may lean
   // After the trunk's fit, at least this share of the points must lie within explainedWithin of
   // the body's surface; else the pose starts afresh.
