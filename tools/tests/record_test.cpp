@@ -250,8 +250,9 @@ TEST_F(RecordTest, RecordedScenePlaysBackTheSameToOpenNIAndToPosewire) {
             0);
 }
 
-TEST_F(RecordTest, OpenTrackerOnARecordingIsRecordedWithItsFailingCalibrations) {
-  // The open tracker finds people but tracks no skeletons yet: every calibration fails.
+TEST_F(RecordTest, OpenTrackerOnARecordingIsRecordedWithItsCalibrations) {
+  // The open tracker finds the recorded person and calibrates them without a pose; whether the
+  // calibration succeeds within the recording's first frames is the tracker's business here.
   const std::string oni = std::string(POSEWIRE_SHARED_DATA) + "/user_new.oni";
   if (access(oni.c_str(), R_OK) != 0) GTEST_SKIP() << "recording not found: " << oni;
   setenv("OPEN_NI_INSTALL_PATH", TRACKER_OPENNI_ROOT, 1);
@@ -268,8 +269,7 @@ TEST_F(RecordTest, OpenTrackerOnARecordingIsRecordedWithItsFailingCalibrations) 
   for (const simsensor::SceneFrame& f : got.frames) withUsers += !f.users.empty();
   EXPECT_GT(withUsers, 0u);
   ASSERT_FALSE(got.calibration.empty());
-  for (const auto& [user, outcomes] : got.calibration)
-    EXPECT_EQ(outcomes, std::vector<bool>{false}) << "user " << user;
+  for (const auto& [user, outcomes] : got.calibration) EXPECT_FALSE(outcomes.empty()) << "user " << user;
 }
 
 TEST_F(RecordTest, SignalEndsTheRecordingWithACompleteSceneAndNoTemporaryFile) {

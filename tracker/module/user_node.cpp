@@ -28,10 +28,9 @@ XnStatus UserNode::UpdateData() {
     map = nullptr;
 
   std::vector<UserChange> changes;
-  std::vector<XnUserID> failed;
+  std::vector<SkeletonEvent> skeletonEvents;
   {
     checked::LockGuard lock(mutex_);
-    failed.swap(failedCalibrations_);
     // Nothing new from the depth node (no frame yet, stopped, or updated twice): nothing to segment.
     if (pulled.taken.takes != 0 && accept(pulled)) {
       const int width = map ? static_cast<int>(mode.nXRes) : 0;
@@ -40,6 +39,10 @@ XnStatus UserNode::UpdateData() {
       segmenter_.process({width, height, map}, camera, labels_, changes);
       width_ = width;
       height_ = height;
+      skeletons_.update(segmented(), skeletonEvents);
+    } else {
+      // The events of aborts and resets come with the next update, frame or not.
+      skeletons_.takeEndedCalibrations(skeletonEvents);
     }
   }
   for (const UserChange& c : changes) {
@@ -59,11 +62,7 @@ XnStatus UserNode::UpdateData() {
         break;
     }
   }
-  // Calibration cannot succeed without joints: each request ends here, as a failure.
-  for (XnUserID uid : failed) {
-    raiseCalibrationStart(uid);
-    raiseCalibrationEnd(uid, XN_CALIBRATION_STATUS_NO_USER, FALSE);
-  }
+  raise(skeletonEvents);
   return XN_STATUS_OK;
 }
 
@@ -77,6 +76,11 @@ XnUInt32 UserNode::GetDataSize() {
 bool UserNode::knows(XnUserID user) const {
   const auto& users = segmenter_.users();
   return std::any_of(users.begin(), users.end(), [&](const TrackedUser& u) { return u.id == user; });
+}
+
+SegmentedFrame UserNode::segmented() const {
+  const auto& floor = segmenter_.floor();
+  return {segmenter_.grid(), segmenter_.userCells(), floor ? &*floor : nullptr, segmenter_.users()};
 }
 
 XnUInt16 UserNode::GetNumberOfUsers() {
@@ -135,37 +139,6 @@ XnStatus UserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
   map.PixelFormat = XN_PIXEL_FORMAT_GRAYSCALE_16_BIT;
   map.nFPS = haveMode ? mode.nFPS : 0;
   scene->pData = out->data();
-  return XN_STATUS_OK;
-}
-
-// ---- Skeleton ----------------------------------------------------------------------------------
-
-XnStatus UserNode::EnumerateActiveJoints(XnSkeletonJoint*, XnUInt16& count) {
-  count = 0;
-  return XN_STATUS_OK;
-}
-
-XnStatus UserNode::GetSkeletonJoint(XnUserID, XnSkeletonJoint, XnSkeletonJointTransformation&) {
-  return XN_STATUS_NOT_IMPLEMENTED;
-}
-XnStatus UserNode::GetSkeletonJointPosition(XnUserID, XnSkeletonJoint, XnSkeletonJointPosition&) {
-  return XN_STATUS_NOT_IMPLEMENTED;
-}
-XnStatus UserNode::GetSkeletonJointOrientation(XnUserID, XnSkeletonJoint, XnSkeletonJointOrientation&) {
-  return XN_STATUS_NOT_IMPLEMENTED;
-}
-
-XnStatus UserNode::RequestCalibration(XnUserID user, XnBool) {
-  checked::LockGuard lock(mutex_);
-  if (!knows(user)) return XN_STATUS_NO_SUCH_USER;
-  if (std::find(failedCalibrations_.begin(), failedCalibrations_.end(), user) == failedCalibrations_.end())
-    failedCalibrations_.push_back(user);
-  return XN_STATUS_OK;
-}
-
-XnStatus UserNode::GetCalibrationPose(XnChar* pose) {
-  if (pose == nullptr) return XN_STATUS_NULL_OUTPUT_PTR;
-  pose[0] = '\0';
   return XN_STATUS_OK;
 }
 

@@ -3,19 +3,22 @@
 // people in each new depth frame (segmenter.h).
 //
 // Threads: OpenNI calls come from the application's threads. Frames are segmented in UpdateData on
-// the thread that updates; user events are raised there with mutex_ (openni_module::Generator's)
-// released, because handlers call straight back in. mutex_ guards the segmentation state and the
-// published frame (users, labels).
+// the thread that updates, and each user's skeleton is brought up to date right after; user and
+// calibration events are raised there with mutex_ (openni_module::Generator's) released, because
+// handlers call straight back in. mutex_ guards the segmentation state, the skeleton state and the
+// published frame (users, labels, joints).
 #pragma once
 
 #include "depth_feed.h"
 #include "openni_module/generator.h"
 #include "openni_module/user_events.h"
 #include "segmenter.h"
+#include "skeleton_users.h"
 
 #include <XnCppWrapper.h>
 #include <XnModuleCppInterface.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -44,43 +47,53 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   xn::ModuleSkeletonInterface* GetSkeletonInterface() override { return this; }
   xn::ModulePoseDetectionInteface* GetPoseDetectionInteface() override { return nullptr; }
 
-  // Skeleton: offered so that skeleton programs run, but no joints are tracked yet; every
-  // calibration ends in failure and tracking cannot start.
-  XnBool IsJointAvailable(XnSkeletonJoint) override { return FALSE; }
-  XnBool IsProfileAvailable(XnSkeletonProfile) override { return FALSE; }
-  XnStatus SetSkeletonProfile(XnSkeletonProfile) override { return XN_STATUS_OK; }
-  XnStatus SetJointActive(XnSkeletonJoint, XnBool) override { return XN_STATUS_OK; }
-  XnBool IsJointActive(XnSkeletonJoint) override { return FALSE; }
-  XnStatus EnumerateActiveJoints(XnSkeletonJoint*, XnUInt16& count) override;
-  XnStatus GetSkeletonJoint(XnUserID, XnSkeletonJoint, XnSkeletonJointTransformation&) override;
-  XnStatus GetSkeletonJointPosition(XnUserID, XnSkeletonJoint, XnSkeletonJointPosition&) override;
-  XnStatus GetSkeletonJointOrientation(XnUserID, XnSkeletonJoint, XnSkeletonJointOrientation&) override;
-  XnBool IsTracking(XnUserID) override { return FALSE; }
-  XnBool IsCalibrated(XnUserID) override { return FALSE; }
-  XnBool IsCalibrating(XnUserID) override { return FALSE; }
+  // Skeleton (user_node_skeleton.cpp): the 15 joints of tracker::Joint; calibration without a pose.
+  XnBool IsJointAvailable(XnSkeletonJoint joint) override;
+  XnBool IsProfileAvailable(XnSkeletonProfile profile) override;
+  XnStatus SetSkeletonProfile(XnSkeletonProfile profile) override;
+  XnStatus SetJointActive(XnSkeletonJoint joint, XnBool state) override;
+  XnBool IsJointActive(XnSkeletonJoint joint) override;
+  XnStatus EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) override;
+  XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointTransformation& out) override;
+  XnStatus GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointPosition& out) override;
+  XnStatus GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint,
+                                       XnSkeletonJointOrientation& out) override;
+  XnBool IsTracking(XnUserID user) override;
+  XnBool IsCalibrated(XnUserID user) override;
+  XnBool IsCalibrating(XnUserID user) override;
   XnStatus RequestCalibration(XnUserID user, XnBool force) override;
-  XnStatus AbortCalibration(XnUserID) override { return XN_STATUS_OK; }
-  XnStatus SaveCalibrationDataToFile(XnUserID, const XnChar*) override { return XN_STATUS_NOT_IMPLEMENTED; }
-  XnStatus LoadCalibrationDataFromFile(XnUserID, const XnChar*) override { return XN_STATUS_NOT_IMPLEMENTED; }
-  XnStatus SaveCalibrationData(XnUserID, XnUInt32) override { return XN_STATUS_NOT_IMPLEMENTED; }
-  XnStatus LoadCalibrationData(XnUserID, XnUInt32) override { return XN_STATUS_NOT_IMPLEMENTED; }
-  XnStatus ClearCalibrationData(XnUInt32) override { return XN_STATUS_OK; }
-  XnBool IsCalibrationData(XnUInt32) override { return FALSE; }
-  XnStatus StartTracking(XnUserID) override { return XN_STATUS_NOT_IMPLEMENTED; }
-  XnStatus StopTracking(XnUserID) override { return XN_STATUS_OK; }
-  XnStatus Reset(XnUserID) override { return XN_STATUS_OK; }
+  XnStatus AbortCalibration(XnUserID user) override;
+  XnStatus SaveCalibrationDataToFile(XnUserID user, const XnChar* fileName) override;
+  XnStatus LoadCalibrationDataFromFile(XnUserID user, const XnChar* fileName) override;
+  XnStatus SaveCalibrationData(XnUserID user, XnUInt32 slot) override;
+  XnStatus LoadCalibrationData(XnUserID user, XnUInt32 slot) override;
+  XnStatus ClearCalibrationData(XnUInt32 slot) override;
+  XnBool IsCalibrationData(XnUInt32 slot) override;
+  XnStatus StartTracking(XnUserID user) override;
+  XnStatus StopTracking(XnUserID user) override;
+  XnStatus Reset(XnUserID user) override;
   XnBool NeedPoseForCalibration() override { return FALSE; }
   XnStatus GetCalibrationPose(XnChar* pose) override;
-  XnStatus SetSmoothing(XnFloat) override { return XN_STATUS_OK; }
+  XnStatus SetSmoothing(XnFloat factor) override;
 
  private:
   bool knows(XnUserID user) const REQUIRES(mutex_);
+  SegmentedFrame segmented() const REQUIRES(mutex_);
+  void raise(const std::vector<SkeletonEvent>& events) const EXCLUDES(mutex_);
+  // A tracked user's joint as published: its estimate and orientation.
+  struct JointRead {
+    JointEstimate estimate;
+    std::array<float, 9> orientation;  // row-major 3 × 3
+    float orientationConfidence;
+  };
+  // Fills `out`, or returns the status that leaves the caller's record as it was.
+  XnStatus readJoint(XnUserID user, XnSkeletonJoint joint, JointRead& out) EXCLUDES(mutex_);
 
   const xn::DepthGenerator& depth_;  // owned by the feed
   Segmenter segmenter_ GUARDED_BY(mutex_);
   std::vector<uint16_t> labels_ GUARDED_BY(mutex_);
   std::vector<uint16_t> labelsOne_ GUARDED_BY(mutex_);
-  std::vector<XnUserID> failedCalibrations_ GUARDED_BY(mutex_);  // ended at the next update
+  SkeletonUsers skeletons_ GUARDED_BY(mutex_);
   XnOutputMetaData sceneOutput_ GUARDED_BY(mutex_){};
   int width_ GUARDED_BY(mutex_) = 0;
   int height_ GUARDED_BY(mutex_) = 0;

@@ -42,7 +42,7 @@ TEST(TrackerModule, WhereTheSimulatedSensorHasItsOwnUsersProgramsGetThoseUnlessT
 }
 
 struct Events {
-  std::vector<XnUserID> added, lost, exits, reentries, calibrationEnds;
+  std::vector<XnUserID> added, lost, exits, reentries, calibrationStarts, calibrationEnds;
   static void XN_CALLBACK_TYPE onNew(xn::UserGenerator&, XnUserID id, void* e) {
     static_cast<Events*>(e)->added.push_back(id);
   }
@@ -55,9 +55,13 @@ struct Events {
   static void XN_CALLBACK_TYPE onReEnter(xn::UserGenerator&, XnUserID id, void* e) {
     static_cast<Events*>(e)->reentries.push_back(id);
   }
+  static void XN_CALLBACK_TYPE onCalibrationStart(xn::SkeletonCapability&, XnUserID id, void* e) {
+    static_cast<Events*>(e)->calibrationStarts.push_back(id);
+  }
   static void XN_CALLBACK_TYPE onCalibrationEnd(xn::SkeletonCapability&, XnUserID id,
                                                 XnCalibrationStatus status, void* e) {
-    if (status != XN_CALIBRATION_STATUS_OK) static_cast<Events*>(e)->calibrationEnds.push_back(id);
+    (void)status;
+    static_cast<Events*>(e)->calibrationEnds.push_back(id);
   }
 };
 
@@ -169,11 +173,13 @@ TEST(TrackerModule, TheRecordedPersonIsOneUserWithEventsPixelsAndCentreOfMass) {
   xn::DepthGenerator depth;
   ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
   Events events;
-  XnCallbackHandle h1 = nullptr, h2 = nullptr, h3 = nullptr, h4 = nullptr;
+  XnCallbackHandle h1 = nullptr, h2 = nullptr, h3 = nullptr, h4 = nullptr, h5 = nullptr;
   ASSERT_EQ(users.RegisterUserCallbacks(Events::onNew, Events::onLost, &events, h1), XN_STATUS_OK);
   ASSERT_EQ(users.RegisterToUserExit(Events::onExit, &events, h2), XN_STATUS_OK);
   ASSERT_EQ(users.RegisterToUserReEnter(Events::onReEnter, &events, h3), XN_STATUS_OK);
   ASSERT_EQ(users.GetSkeletonCap().RegisterToCalibrationComplete(Events::onCalibrationEnd, &events, h4),
+            XN_STATUS_OK);
+  ASSERT_EQ(users.GetSkeletonCap().RegisterToCalibrationStart(Events::onCalibrationStart, &events, h5),
             XN_STATUS_OK);
   ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
 
@@ -183,7 +189,8 @@ TEST(TrackerModule, TheRecordedPersonIsOneUserWithEventsPixelsAndCentreOfMass) {
     ASSERT_EQ(context.WaitOneUpdateAll(users), XN_STATUS_OK);
     EXPECT_EQ(users.GetFrameID(), depth.GetFrameID());
     EXPECT_EQ(users.GetNumberOfUsers(), 1) << "frame " << i;
-    // No joints yet: a calibration request ends in failure at the next update.
+    // A calibration asked for starts at the next update (and ends, one way or the other, within
+    // the time allowed, which may be longer than the recording).
     if (i == 0 && users.GetNumberOfUsers() == 1) {
       XnUserID first = 0;
       XnUInt16 one = 1;
@@ -234,12 +241,14 @@ TEST(TrackerModule, TheRecordedPersonIsOneUserWithEventsPixelsAndCentreOfMass) {
   EXPECT_EQ(label(300, 300), id);
   EXPECT_NE(xnGetUserPixels(users.GetHandle(), id + 100, &scene), XN_STATUS_OK);
 
-  EXPECT_EQ(events.calibrationEnds, std::vector<XnUserID>{id});
+  EXPECT_EQ(events.calibrationStarts, std::vector<XnUserID>{id});
+  EXPECT_LE(events.calibrationEnds.size(), 1u);
 
   users.UnregisterUserCallbacks(h1);
   users.UnregisterFromUserExit(h2);
   users.UnregisterFromUserReEnter(h3);
   users.GetSkeletonCap().UnregisterFromCalibrationComplete(h4);
+  users.GetSkeletonCap().UnregisterFromCalibrationStart(h5);
   depth.Release();
   users.Release();
   player.Release();
