@@ -16,6 +16,7 @@ constexpr double kFeetSeen = 250;          // mm: a point this low over the floo
 // Bone lengths as shares of the height, for an adult of average build (joint to joint, as OpenNI's
 // trackers place the joints).
 constexpr double kNeckToTorso = 0.12, kTorsoToHips = 0.125, kHipHalf = 0.05;
+constexpr double kHipHeight = 0.53;  // hip joints above the floor
 constexpr double kUpperArm = 0.165, kForearm = 0.155, kThigh = 0.235, kShin = 0.23;
 // Height judged without the feet: from the drop of the shoulder line and from the shoulders' width.
 constexpr double kShoulderDropShare = 0.22, kBodyWidthShare = 0.26;
@@ -128,8 +129,16 @@ CalibrationStep Calibration::add(const PersonView& view) {
     BodyProportions& b = proportions_;
     b.height = static_cast<float>(height);
     b.headToNeck = static_cast<float>(std::max(drop - headWidth / 2, 0.08 * height));
-    b.neckToTorso = static_cast<float>(kNeckToTorso * height);
-    b.torsoToHips = static_cast<float>(kTorsoToHips * height);
+    // With the height measured, the neck stands at the shoulder line and the hips at kHipHeight of
+    // the height: the trunk between them is measured too, and taken half and half with the
+    // average share (the shoulder line is found a little above the shoulders).
+    const double averageTrunk = (kNeckToTorso + kTorsoToHips) * height;
+    const double trunk = heights_.size() * 2 >= headWidths_.size()
+                             ? (height - drop - kHipHeight * height + averageTrunk) / 2
+                             : averageTrunk;
+    const double trunkShare = std::clamp(trunk / height, 0.2, 0.34);
+    b.neckToTorso = static_cast<float>(trunkShare * height / 2);
+    b.torsoToHips = static_cast<float>(trunkShare * height / 2);
     b.shoulderHalf =
         static_cast<float>(std::clamp(halfWidth - 0.45 * headWidth, 0.06 * height, 0.11 * height));
     b.hipHalf = static_cast<float>(kHipHalf * height);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tracker {
 
@@ -56,10 +57,18 @@ bool SkeletonFit::update(const PersonView& view) {
     return false;
   }
   if (view.floor) up_ = Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized();
+  floor_ = view.floor ? std::optional<FloorPlane>(*view.floor) : std::nullopt;
   firstFrame_ = !started_;
   if (!started_) start(view);
   started_ = true;
   fitTrunk();
+  if (!firstFrame_ && explainedShare() < settings_.minExplained) {
+    // The fit has slipped off the body: start again from the body as it stands.
+    ++restarts_;
+    firstFrame_ = true;
+    start(view);
+    fitTrunk();
+  }
   matchExtremities();
   for (int it = 0; it < settings_.chainIterations; ++it) {
     assign();
@@ -117,6 +126,13 @@ void SkeletonFit::start(const PersonView&) {
     joints_[index(cj.middle)] = root + hang * first;
     joints_[index(cj.end)] = joints_[index(cj.middle)] + hang * second;
   }
+}
+
+double SkeletonFit::explainedShare() {
+  assign();
+  size_t near = 0;
+  for (double r : residual_) near += std::abs(r) <= settings_.explainedWithin;
+  return residual_.empty() ? 0 : static_cast<double>(near) / residual_.size();
 }
 
 // The trunk joints from the torso joint and the trunk's axes.
@@ -234,7 +250,7 @@ void SkeletonFit::matchExtremities() {
       const Vec3& at = extremities_[e].blob;
       if ((at - joints_[index(cj.root)]).norm() > reach) continue;
       if (c == 0 && (at - joints_[index(Joint::Neck)]).dot(up) <= 0) continue;
-      if (c >= 3 && (at - hips).dot(up) >= 0) continue;
+      if (c >= 3 && (at - hips).dot(up) >= -settings_.feetBelow * first) continue;
       const double cost = (at - joints_[index(cj.end)]).norm();
       if (!firstFrame_ && cost > settings_.maxEndJump) continue;
       pairs.push_back({cost, c, static_cast<int>(e)});
@@ -242,6 +258,20 @@ void SkeletonFit::matchExtremities() {
   }
   std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.cost < b.cost; });
   std::vector<bool> taken(extremities_.size(), false);
+  // The head first: of the extremities well above the neck, the one nearest the trunk's axis.
+  {
+    const Vec3 neck = joints_[index(Joint::Neck)];
+    int best = -1;
+    double bestAside = settings_.headAside;
+    for (const Pair& p : pairs) {
+      if (p.chain != 0) continue;
+      const Vec3 v = extremities_[p.extremity].blob - neck;
+      if (v.dot(up) < settings_.headAbove * body_.headToNeck) continue;
+      const double aside = (v - up * v.dot(up)).norm();
+      if (aside < bestAside) bestAside = aside, best = p.extremity;
+    }
+    if (best >= 0) endExtremity_[0] = best, taken[best] = true;
+  }
   for (const Pair& p : pairs) {
     if (endExtremity_[p.chain] >= 0 || taken[p.extremity]) continue;
     endExtremity_[p.chain] = p.extremity;
@@ -267,6 +297,8 @@ void SkeletonFit::fitChain(int c) {
     Mat3 moment = Mat3::Zero();
     Vec3 sum = Vec3::Zero();
     int count = 0;
+    std::vector<Vec3>& axisPoints = axisPoints_;
+    axisPoints.clear();
     for (size_t i = 0; i < pts.size(); ++i) {
       if (nearest_[i] != k || std::abs(residual_[i]) > reach) continue;
       const Vec3 q = closestOnSegment(pts[i], a, b);
@@ -278,6 +310,7 @@ void SkeletonFit::fitChain(int c) {
       moment += v * v.transpose();
       sum += v;
       ++count;
+      axisPoints.push_back(v);
     }
     if (count < settings_.minBonePoints) continue;
     if (bone == 0) upperSeen = count >= settings_.minUpperPoints;
@@ -292,7 +325,22 @@ void SkeletonFit::fitChain(int c) {
     if (dir.norm() < 1e-6) continue;
     dir.normalize();
     const Vec3 oldMoved = joints_[index(movedJoint)];
-    joints_[index(movedJoint)] = root + dir * length[bone];
+    if (cap.a == cap.b) {  // the head sits where its points put it, near its calibrated distance
+      const double d = std::clamp((sum / count).norm(), settings_.headStretch[0] * length[0],
+                                  settings_.headStretch[1] * length[0]);
+      joints_[index(movedJoint)] = root + dir * d;
+      continue;
+    }
+    double boneLength = length[bone];
+    if (bone == 1 && (c == 1 || c == 2) && count >= settings_.minUpperPoints) {
+      // A forearm whose points run on past the model's hand (a longer arm, fingers) ends where they
+      // end, less the inset from the fingertips to the hand's middle.
+      double far = 0;
+      for (const Vec3& v : axisPoints) far = std::max(far, v.dot(dir));
+      const double inset = settings_.handInset * body_.height / kReferenceHeight;
+      boneLength = std::clamp(far - inset, boneLength, settings_.maxForearmStretch * boneLength);
+    }
+    joints_[index(movedJoint)] = root + dir * boneLength;
     if (bone == 0 && cj.bones == 2) {  // the lower bone keeps its direction
       Vec3 lower = joints_[index(cj.end)] - oldMoved;
       if (lower.norm() > 1e-6)
@@ -307,6 +355,12 @@ void SkeletonFit::fitChain(int c) {
   Vec3 target = blob + blob.normalized() * (2.0 / 3.0 * endRadius);
   const Vec3 along = target - joints_[index(cj.middle)];
   if (along.norm() > 1e-6) target -= along.normalized() * (0.5 * endRadius);
+  if (c >= 3 && floor_) {
+    // A foot on the floor is cut off by the floor's band: it stands on the floor.
+    const double height = floor_->height(toPoint(target));
+    const double footHeight = settings_.footHeight * body_.height;
+    if (height < settings_.footOnFloor) target -= up_ * (height - footHeight);
+  }
   if (upperSeen) {
     // The upper bone's own points placed the middle joint; the end goes to its extremity. Two-bone
     // reaching would turn a small error in the bone lengths into a strong bend of a straight limb.

@@ -10,12 +10,14 @@
 
 #include "body_model.h"
 #include "body_points.h"
+#include "floor_plane.h"
 #include "person_view.h"
 #include "skeleton.h"
 
 #include <Eigen/Core>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace tracker {
@@ -33,8 +35,27 @@ struct FitSettings {
   // within the chain's reach (times reachSlack) of its root.
   double maxEndJump = 450;  // mm
   double reachSlack = 1.15;
-  double maxTurn = 3.2;     // rad: how far the trunk may turn from facing the sensor (no limit)
-  double maxLean = 0.9;     // rad (52°): how far it may lean
+  double maxTurn = 1.57;  // rad (90°): how far the trunk may turn from facing the sensor
+  double maxLean = 0.9;   // rad (52°): how far it may lean
+  // After the trunk's fit, at least this share of the points must lie within explainedWithin of
+  // the body's surface; else the pose starts afresh.
+  double minExplained = 0.5;
+  double explainedWithin = 50;  // mm
+  // The head: the extremity at least headAbove head-to-neck lengths above the neck and nearest the
+  // trunk's axis (within headAside); its centre where its points put it, between headStretch times
+  // its calibrated distance from the neck.
+  double headAbove = 0.3;
+  double headAside = 350;  // mm
+  double headStretch[2] = {0.75, 1.35};
+  // A foot's extremity lies at least feetBelow thigh lengths below the hips. A foot this low over
+  // the floor stands on it, footHeight times the person's height above it.
+  double feetBelow = 0.4;
+  double footOnFloor = 250;   // mm
+  double footHeight = 0.045;  // the ankle's height
+  // A forearm's points that run on past the hand place it handInset (mm, at the reference height)
+  // short of their end, at most maxForearmStretch times the calibrated forearm from the elbow.
+  double handInset = 60;
+  double maxForearmStretch = 1.3;
   int minBonePoints = 4;    // a bone seen by fewer points keeps its last direction
   int minUpperPoints = 12;  // an upper bone seen by this many places its middle joint itself
   // A joint is seen when at least supportPoints points lie within its capsule's radius plus
@@ -54,6 +75,7 @@ class SkeletonFit {
   const BodyProportions& body() const { return body_; }
   // This frame's extremities, for tools.
   const std::vector<Extremity>& extremities() const { return extremities_; }
+  int restarts() const { return restarts_; }  // times the fit slipped and started again
 
  private:
   void start(const PersonView& view);
@@ -63,6 +85,7 @@ class SkeletonFit {
   void fitChain(int chain);
   void placeTrunk();
   void keepTrunkPlausible();
+  double explainedShare();
   void publish(const PersonView& view);
 
   BodyProportions body_;
@@ -71,13 +94,16 @@ class SkeletonFit {
   Skeleton skeleton_;
   bool started_ = false;
   bool firstFrame_ = false;
+  int restarts_ = 0;
 
   std::array<Vec3, kJoints> joints_;
   Eigen::Matrix3d trunk_;  // columns: towards the Left joints, up, forward
   Vec3 up_{0, 1, 0};
+  std::optional<FloorPlane> floor_;
   BodyPoints body_points_;
-  std::vector<int> nearest_;      // capsule nearest each point
-  std::vector<double> residual_;  // distance of each point from that capsule's surface (mm)
+  std::vector<int> nearest_;  // capsule nearest each point
+  std::vector<double> residual_;
+  std::vector<Vec3> axisPoints_;  // distance of each point from that capsule's surface (mm)
   Geodesic geodesic_;
   std::vector<Extremity> extremities_;
   std::array<int, kChains> endExtremity_;  // extremity matched to each chain's end, -1 none

@@ -54,6 +54,36 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels,
     matchedUsers.push_back(id);
   }
 
+  // A piece cut off a user that continues (an arm behind a depth step, the upper body of someone
+  // leaning far forward) stays that user's: most of it was the user's last frame, it touches the
+  // part that continues the user, and it lies near the user's depth. People who part leave a gap.
+  auto touching = [&](size_t a, size_t b) {
+    const int height = static_cast<int>(n) / width;
+    for (size_t c = 0; c < n; ++c) {
+      if (partLabels[c] != a + 1) continue;
+      const int x = static_cast<int>(c % width), y = static_cast<int>(c / width);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < width && ny < height &&
+              partLabels[static_cast<size_t>(ny) * width + nx] == b + 1)
+            return true;
+        }
+    }
+    return false;
+  };
+  for (const auto& [key, count] : overlap) {
+    const auto [id, cand] = key;
+    if (idOfCandidate[cand]) continue;
+    const auto main = std::find(idOfCandidate.begin(), idOfCandidate.end(), id);
+    if (main == idOfCandidate.end()) continue;
+    const size_t body = static_cast<size_t>(main - idOfCandidate.begin());
+    const Candidate& piece = candidates[cand];
+    if (count * 2 >= piece.cells &&
+        std::fabs(piece.centre.z - candidates[body].centre.z) <= settings_.pieceDepth && touching(cand, body))
+      idOfCandidate[cand] = id;
+  }
+
   // A user just gone from view is hidden if a nearer part now stands where it was or right beside
   // it (the user may have been the last thin strip showing beside the one in front).
   auto hiddenNow = [&](const TrackedUser& u) {

@@ -1,8 +1,9 @@
 // User ids kept across frames by overlap of the grid cells.
 //
-// A person part that overlaps a user of the last frame keeps that user's id; any other person part
-// becomes a new user. A user seen in no part exits; seen again within `graceFrames` it re-enters with
-// its id; after that it is lost, and the same person coming back gets a new id.
+// A person part that overlaps a user of the last frame keeps that user's id, and so does a smaller
+// piece cut off it; any other person part becomes a new user. A user seen in no part exits; seen again within
+// `graceFrames` it re-enters with its id; after that it is lost, and the same person coming back gets a new
+// id.
 #pragma once
 
 #include "depth_grid.h"
@@ -25,6 +26,9 @@ struct TrackSettings {
   double reappearAcross = 1500;  // mm: and how far sideways
   // A part must share at least this share of its cells with a user to continue it.
   double minOverlap = 0.05;
+  // A part that was mostly a user's last frame and touches the part that continues the user stays
+  // with it when its centre lies within this depth of that part's.
+  double pieceDepth = 400;  // mm
 };
 
 enum class UserEvent : uint8_t { New, Exit, ReEnter, Lost };
