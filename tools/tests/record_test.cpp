@@ -251,19 +251,20 @@ TEST_F(RecordTest, RecordedScenePlaysBackTheSameToOpenNIAndToPosewire) {
 }
 
 TEST_F(RecordTest, OpenTrackerOnARecordingIsRecordedWithItsCalibrations) {
-  // The open tracker finds the recorded person and calibrates them without a pose; whether the
-  // calibration succeeds within the recording's first frames is the tracker's business here.
+  // The open tracker finds the recorded person and calibrates them without a pose: within its
+  // time allowed (90 frames) each calibration ends, one way or the other (which way is the
+  // tracker's business, not the recorder's).
   const std::string oni = std::string(POSEWIRE_SHARED_DATA) + "/user_new.oni";
   if (access(oni.c_str(), R_OK) != 0) GTEST_SKIP() << "recording not found: " << oni;
   setenv("OPEN_NI_INSTALL_PATH", TRACKER_OPENNI_ROOT, 1);
   Folder folder;
   const std::string recorded = folder.path + "/tracker.scene";
-  const Outcome run = Record({"--oni", oni, "--frames", "16", recorded}, "");
+  const Outcome run = Record({"--oni", oni, "--frames", "100", recorded}, "");
   ASSERT_EQ(run.status, 0) << run.err;
   simsensor::Scene got;
   simsensor::SceneError error;
   ASSERT_TRUE(simsensor::loadSceneFile(recorded, got, error)) << error.message();
-  EXPECT_EQ(got.frames.size(), 16u);
+  EXPECT_EQ(got.frames.size(), 100u);
   EXPECT_EQ(got.rate, 30u) << "what the recording says";
   size_t withUsers = 0;
   for (const simsensor::SceneFrame& f : got.frames) withUsers += !f.users.empty();

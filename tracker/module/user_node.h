@@ -54,8 +54,10 @@ class UserNode : public openni_module::Generator<DepthFeed>,
   XnStatus SetJointActive(XnSkeletonJoint joint, XnBool state) override;
   XnBool IsJointActive(XnSkeletonJoint joint) override;
   XnStatus EnumerateActiveJoints(XnSkeletonJoint* joints, XnUInt16& count) override;
-  XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointTransformation& out) override;
-  XnStatus GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointPosition& out) override;
+  XnStatus GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint,
+                            XnSkeletonJointTransformation& out) override;
+  XnStatus GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint,
+                                    XnSkeletonJointPosition& out) override;
   XnStatus GetSkeletonJointOrientation(XnUserID user, XnSkeletonJoint joint,
                                        XnSkeletonJointOrientation& out) override;
   XnBool IsTracking(XnUserID user) override;

@@ -126,7 +126,8 @@ void copyOrientation(const std::array<float, 9>& axes, float confidence, XnSkele
 }
 }  // namespace
 
-XnStatus UserNode::GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointTransformation& out) {
+XnStatus UserNode::GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint,
+                                    XnSkeletonJointTransformation& out) {
   JointRead read;
   const XnStatus status = readJoint(user, joint, read);
   if (status != XN_STATUS_OK) return status;
@@ -135,7 +136,8 @@ XnStatus UserNode::GetSkeletonJoint(XnUserID user, XnSkeletonJoint joint, XnSkel
   return XN_STATUS_OK;
 }
 
-XnStatus UserNode::GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint, XnSkeletonJointPosition& out) {
+XnStatus UserNode::GetSkeletonJointPosition(XnUserID user, XnSkeletonJoint joint,
+                                            XnSkeletonJointPosition& out) {
   JointRead read;
   const XnStatus status = readJoint(user, joint, read);
   if (status != XN_STATUS_OK) return status;

@@ -19,7 +19,8 @@ constexpr double kNeckToTorso = 0.12, kTorsoToHips = 0.125, kHipHalf = 0.05;
 constexpr double kHipHeight = 0.53;  // hip joints above the floor
 constexpr double kUpperArm = 0.165, kForearm = 0.155, kThigh = 0.235, kShin = 0.23;
 // Height judged without the feet: from the drop of the shoulder line and from the shoulders' width.
-constexpr double kShoulderDropShare = 0.22, kBodyWidthShare = 0.26;
+constexpr double kShoulderDropShare = 0.21, kHeadWidthShare = 0.09;
+constexpr double kAverageHeight = 1750;                 // mm
 constexpr double kMinHeight = 1300, kMaxHeight = 2100;  // mm
 
 double median(std::vector<double> v) {
@@ -100,8 +101,8 @@ bool measure(const PersonView& view, int minPoints, Measure& m) {
   if (line < 0) return false;
   m.shoulderDrop = line * kBin;
   if (m.shoulderDrop < 200 || m.shoulderDrop > 600) return false;
-  std::vector<double> below(width.begin() + line + 3, width.begin() + line + 10);
-  m.halfWidth = median(below) / 2;
+  // Arms held against the sides widen most slices; the narrowest shows the trunk best.
+  m.halfWidth = *std::min_element(width.begin() + line + 3, width.begin() + line + 10) / 2;
   m.height = view.floor && lowest < kFeetSeen ? view.floor->height(toPoint(up * top)) : 0;
   return true;
 }
@@ -122,9 +123,16 @@ CalibrationStep Calibration::add(const PersonView& view) {
   if (goodFrames_ >= settings_.framesNeeded) {
     const double headWidth = median(headWidths_), drop = median(shoulderDrops_);
     const double halfWidth = median(halfWidths_);
-    double height = heights_.size() * 2 >= headWidths_.size()
-                        ? median(heights_)
-                        : (drop / kShoulderDropShare + 2 * halfWidth / kBodyWidthShare) / 2;
+    // Without the feet, the height is the middle one of: the shoulder line's drop and the head's
+    // width each taken as an average adult's share of it, and an average adult's height (people
+    // differ in both shares; the middle one keeps either from running away).
+    double height = 0;
+    if (heights_.size() * 2 >= headWidths_.size()) {
+      height = median(heights_);
+    } else {
+      std::vector<double> guesses{drop / kShoulderDropShare, headWidth / kHeadWidthShare, kAverageHeight};
+      height = median(guesses);
+    }
     height = std::clamp(height, kMinHeight, kMaxHeight);
     BodyProportions& b = proportions_;
     b.height = static_cast<float>(height);
@@ -140,7 +148,7 @@ CalibrationStep Calibration::add(const PersonView& view) {
     b.neckToTorso = static_cast<float>(trunkShare * height / 2);
     b.torsoToHips = static_cast<float>(trunkShare * height / 2);
     b.shoulderHalf =
-        static_cast<float>(std::clamp(halfWidth - 0.45 * headWidth, 0.06 * height, 0.11 * height));
+        static_cast<float>(std::clamp(halfWidth - 0.45 * headWidth, 0.07 * height, 0.095 * height));
     b.hipHalf = static_cast<float>(kHipHalf * height);
     b.upperArm = static_cast<float>(kUpperArm * height);
     b.forearm = static_cast<float>(kForearm * height);

@@ -51,6 +51,8 @@ SkeletonFit::SkeletonFit(const BodyProportions& body, FitSettings settings)
 
 bool SkeletonFit::update(const PersonView& view) {
   body_points_.gather(view);
+  cutBelow_ = false;
+  for (int c : body_points_.cells) cutBelow_ = cutBelow_ || c / view.grid.width == view.grid.height - 1;
   if (static_cast<int>(body_points_.points.size()) < settings_.minPoints) {
     for (JointEstimate& j : skeleton_.joints) j.confidence = kNotInView;
     skeleton_.torsoAxesConfidence = 0;
@@ -61,7 +63,7 @@ bool SkeletonFit::update(const PersonView& view) {
   firstFrame_ = !started_;
   if (!started_) start(view);
   started_ = true;
-  fitTrunk();
+  if (!firstFrame_) fitTrunk();  // a first pose stands where the body's outline put it
   if (!firstFrame_ && explainedShare() < settings_.minExplained) {
     // The fit has slipped off the body: start again from the body as it stands.
     ++restarts_;
@@ -159,6 +161,24 @@ void SkeletonFit::assign() {
 // capsule's surface onto itself. The whole body moves with the trunk.
 void SkeletonFit::fitTrunk() {
   const double reach = firstFrame_ ? 2 * settings_.trunkReach : settings_.trunkReach;
+  // Where the picture's lower edge cuts the body (a person close to the sensor), the chest and arms
+  // alone let the trunk sink: the top of the head then holds the neck at its height.
+  const double headRadius = capsules_[capsuleOf(capsules_, 0, 0)].radius;
+  double headTop = -std::numeric_limits<double>::infinity();
+  int headPoints = 0;
+  {
+    const Vec3 head = joints_[index(Joint::Head)];
+    for (const Vec3& p : body_points_.points) {
+      const Vec3 v = p - head;
+      const double h = v.dot(up_);
+      if ((v - up_ * h).norm() > settings_.headTopAside * headRadius || std::abs(h) > 3 * headRadius)
+        continue;
+      headTop = std::max(headTop, p.dot(up_));
+      ++headPoints;
+    }
+  }
+  const bool anchored = headPoints >= settings_.minBonePoints && cutBelow_;
+  const double neckHeight = headTop - headRadius - body_.headToNeck;
   for (int it = 0; it < settings_.trunkIterations; ++it) {
     assign();
     const Vec3 centre = joints_[index(Joint::Torso)];
@@ -183,6 +203,14 @@ void SkeletonFit::fitTrunk() {
       ++used;
     }
     if (used < settings_.minPoints / 2) return;
+    if (anchored) {
+      const Vec3 neck = joints_[index(Joint::Neck)];
+      Eigen::Matrix<double, 6, 1> j;
+      j << up_, (neck - centre).cross(up_);
+      const double r = neck.dot(up_) - neckHeight;
+      a += settings_.headTopWeight * j * j.transpose();
+      g -= settings_.headTopWeight * j * r;
+    }
     for (int k = 0; k < 6; ++k) a(k, k) = a(k, k) * 1.01 + 1e-3;
     const Eigen::Matrix<double, 6, 1> step = a.ldlt().solve(g);
     const Vec3 t = step.head<3>();
@@ -251,8 +279,11 @@ void SkeletonFit::matchExtremities() {
       if ((at - joints_[index(cj.root)]).norm() > reach) continue;
       if (c == 0 && (at - joints_[index(Joint::Neck)]).dot(up) <= 0) continue;
       if (c >= 3 && (at - hips).dot(up) >= -settings_.feetBelow * first) continue;
-      const double cost = (at - joints_[index(cj.end)]).norm();
-      if (!firstFrame_ && cost > settings_.maxEndJump) continue;
+      // Near where the end was, and far along the body: a limb ends at its farthest point, not at
+      // a bump on the way (an elbow out). A first pose knows nothing of where the ends were.
+      const double cost = (firstFrame_ ? 0 : (at - joints_[index(cj.end)]).norm()) -
+                          settings_.farPreference * extremities_[e].distance;
+      if (!firstFrame_ && (at - joints_[index(cj.end)]).norm() > settings_.maxEndJump) continue;
       pairs.push_back({cost, c, static_cast<int>(e)});
     }
   }
@@ -361,9 +392,10 @@ void SkeletonFit::fitChain(int c) {
     const double footHeight = settings_.footHeight * body_.height;
     if (height < settings_.footOnFloor) target -= up_ * (height - footHeight);
   }
-  if (upperSeen) {
-    // The upper bone's own points placed the middle joint; the end goes to its extremity. Two-bone
-    // reaching would turn a small error in the bone lengths into a strong bend of a straight limb.
+  if (upperSeen && (target - joints_[index(cj.middle)]).norm() <= settings_.maxForearmStretch * length[1]) {
+    // The upper bone's own points placed the middle joint and the end goes to its extremity from
+    // there. Two-bone reaching would turn a small error in the bone lengths into a strong bend of a
+    // straight limb; it is kept for an end the lower bone cannot reach from there.
     joints_[index(cj.end)] = target;
     return;
   }

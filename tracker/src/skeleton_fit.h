@@ -31,12 +31,21 @@ struct FitSettings {
   double trunkReach = 100;  // mm
   double chainReach = 90;   // mm
   double huber = 15;        // mm: residuals beyond this weigh less
+  // When the picture's lower edge cuts the body, the top of the head (the highest point within
+  // headTopAside head radii of the head joint, seen sideways) holds the neck below it with the
+  // weight of this many points.
+  double headTopAside = 0.8;
+  double headTopWeight = 30;
   // An extremity is taken as a chain's end when it lies this close to where the end was (mm), and
   // within the chain's reach (times reachSlack) of its root.
   double maxEndJump = 450;  // mm
   double reachSlack = 1.15;
-  double maxTurn = 1.57;  // rad (90°): how far the trunk may turn from facing the sensor
-  double maxLean = 0.9;   // rad (52°): how far it may lean
+  // Matching cost: distance from where the end was, less this share of the extremity's distance
+  // from the body's centre along its surface.
+  double farPreference = 0.3;
+  double maxTurn = 1.57;      // rad (90°): how far the trunk may turn from facing the sensor
+  double uprightPull = 0.15;  // share of its lean the trunk gives up each frame
+  double maxLean = 0.9;       // rad (52°): how far it may lean
   // After the trunk's fit, at least this share of the points must lie within explainedWithin of
   // the body's surface; else the pose starts afresh.
   double minExplained = 0.5;
@@ -95,6 +104,7 @@ class SkeletonFit {
   bool started_ = false;
   bool firstFrame_ = false;
   int restarts_ = 0;
+  bool cutBelow_ = false;  // the picture's lower edge cuts the body
 
   std::array<Vec3, kJoints> joints_;
   Eigen::Matrix3d trunk_;  // columns: towards the Left joints, up, forward

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kFloorY = -1000;  // mm below the sensor
+constexpr float kFloorY = -1000;                                           // mm below the sensor
 constexpr double kNearX = 300, kNearZ = 2250, kFarX = -700, kFarZ = 3600;  // mm
 constexpr auto kPatience = std::chrono::seconds(30);  // for the first tracked frame, under sanitizers
 constexpr int kSlotTorso = 1;

@@ -128,8 +128,11 @@ TEST(TrackerModule, DepthThatStopsRestartsAndChangesResolution) {
   // The simulated sensor's default scene: one person, found in its depth alone.
   EXPECT_EQ(users.GetNumberOfUsers(), 1);
 
-  // The depth stops: updates return at once and the users stay as they were.
+  // The depth stops: updates return at once and the users stay as they were. (A frame the depth
+  // made just before it stopped may still be taken in by the first update: under load the
+  // sensor's clock can be a frame ahead of the last update.)
   ASSERT_EQ(depth.StopGenerating(), XN_STATUS_OK);
+  EXPECT_EQ(context.WaitNoneUpdateAll(), XN_STATUS_OK);
   const XnUInt32 frame = users.GetFrameID();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(context.WaitNoneUpdateAll(), XN_STATUS_OK);
   EXPECT_EQ(users.GetFrameID(), frame);

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr float kFloorY = -1000;         // mm below the sensor
+constexpr float kFloorY = -1000;  // mm below the sensor
 constexpr int kFps = 30;
-constexpr int kCalibrationFrames = 90;   // the tracker's time allowed for a calibration (3 s)
+constexpr int kCalibrationFrames = 90;  // the tracker's time allowed for a calibration (3 s)
 constexpr int kTrackedJoints = 15;
 
 simsensor::Scene room() {
@@ -90,7 +90,8 @@ class Playback {
     EXPECT_STREQ(users.GetInfo().GetDescription().strName, "OpenTracker");
     EXPECT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
     xn::SkeletonCapability skeleton = users.GetSkeletonCap();
-    EXPECT_EQ(skeleton.RegisterToCalibrationStart(Calibrations::onStart, &calibrations, start_), XN_STATUS_OK);
+    EXPECT_EQ(skeleton.RegisterToCalibrationStart(Calibrations::onStart, &calibrations, start_),
+              XN_STATUS_OK);
     EXPECT_EQ(skeleton.RegisterToCalibrationComplete(Calibrations::onComplete, &calibrations, complete_),
               XN_STATUS_OK);
     EXPECT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
@@ -379,7 +380,8 @@ TEST(TrackerSkeleton, SmoothingFactorsOutsideZeroToOneAreRefusedAndCalibrationsC
   for (bool fromFile : {false, true}) {
     ASSERT_EQ(skeleton.Reset(id), XN_STATUS_OK);
     ASSERT_FALSE(skeleton.IsCalibrated(id));
-    ASSERT_EQ(fromFile ? skeleton.LoadCalibrationDataFromFile(id, file.c_str()) : skeleton.LoadCalibrationData(id, 0),
+    ASSERT_EQ(fromFile ? skeleton.LoadCalibrationDataFromFile(id, file.c_str())
+                       : skeleton.LoadCalibrationData(id, 0),
               XN_STATUS_OK);
     EXPECT_TRUE(skeleton.IsCalibrated(id));
     EXPECT_EQ(skeleton.StartTracking(id), XN_STATUS_OK);

@@ -363,8 +363,8 @@ TEST(SkeletonUsers, ProfilesAndSingleJointsChooseTheActiveJoints) {
       {JointProfile::None, {}},
       {JointProfile::HeadAndHands, {J::Head, J::LeftHand, J::RightHand}},
       {JointProfile::UpperBody,
-       {J::Head, J::Neck, J::Torso, J::LeftShoulder, J::LeftElbow, J::LeftHand, J::RightShoulder, J::RightElbow,
-        J::RightHand}},
+       {J::Head, J::Neck, J::Torso, J::LeftShoulder, J::LeftElbow, J::LeftHand, J::RightShoulder,
+        J::RightElbow, J::RightHand}},
       {JointProfile::LowerBody,
        {J::Torso, J::LeftHip, J::LeftKnee, J::LeftFoot, J::RightHip, J::RightKnee, J::RightFoot}},
   };
@@ -429,9 +429,9 @@ TEST(CalibrationFile, ReadsBackWhatWasWrittenToTheBitAndRefusesWhatIsNotACalibra
   EXPECT_EQ(std::memcmp(&*back, &body, sizeof body), 0);
 
   const char* bad[] = {
-      "",                                                  // empty
-      "posewire-tracker-calibration 2\nheight 1700\n",    // another version
-      "posewire-tracker-calibration 1\nheight 1700\n",    // proportions missing
+      "",                                               // empty
+      "posewire-tracker-calibration 2\nheight 1700\n",  // another version
+      "posewire-tracker-calibration 1\nheight 1700\n",  // proportions missing
       "something else\n",
   };
   for (const char* text : bad) {
