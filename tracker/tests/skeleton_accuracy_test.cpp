@@ -155,16 +155,18 @@ std::string realName(const ::testing::TestParamInfo<RealCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Met, RealFrameMarks,
-                         ::testing::Values(RealCase{"1038901490", true}, RealCase{"1045879925", true},
-                                           RealCase{"1070905432", true}, RealCase{"82823944", true}),
+                         ::testing::Values(RealCase{"1028894671", true}, RealCase{"1038901490", true},
+                                           RealCase{"1038901490", false}, RealCase{"1045879925", true},
+                                           RealCase{"1045879925", false}, RealCase{"1058893191", true},
+                                           RealCase{"1070905432", true}, RealCase{"1234568668", true},
+                                           RealCase{"82823944", true}),
                          realName);
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_NotYetMet, RealFrameMarks,
-    ::testing::Values(RealCase{"1028894671", true}, RealCase{"1028894671", false}, RealCase{"1038901490", false},
-                      RealCase{"1045879925", false}, RealCase{"1058893191", true}, RealCase{"1058893191", false},
-                      RealCase{"1064898470", true}, RealCase{"1064898470", false}, RealCase{"1070905432", false},
-                      RealCase{"1234568668", true}, RealCase{"1234568668", false}, RealCase{"82823944", false}),
-    realName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, RealFrameMarks,
+                         ::testing::Values(RealCase{"1028894671", false}, RealCase{"1058893191", false},
+                                           RealCase{"1064898470", true}, RealCase{"1064898470", false},
+                                           RealCase{"1070905432", false}, RealCase{"1234568668", false},
+                                           RealCase{"82823944", false}),
+                         realName);
 
 // The body model names sides anatomically, the tracker as pictured: facing the sensor, the truth's
 // Left joints must lie at smaller X in both kinds of sequence.
