@@ -89,6 +89,11 @@ void Geodesic::extremities(const BodyPoints& body, int source, std::vector<Extre
     Extremity x;
     x.tip = body.points[far];
     x.distance = fromCentre_[far];
+    {
+      const int width = body.gridWidth, height = static_cast<int>(body.pointAt.size()) / width;
+      const int gx = body.cells[far] % width, gy = body.cells[far] / width;
+      x.onEdge = gx == 0 || gy == 0 || gx == width - 1 || gy == height - 1;
+    }
     Vec3 sum = Vec3::Zero();
     int count = 0;
     for (size_t i = 0; i < n; ++i)

@@ -36,6 +36,7 @@ struct Extremity {
   Vec3 tip;         // the farthest point
   Vec3 blob;        // centroid of the end blob around it
   double distance;  // mm along the surface from the centre
+  bool onEdge;      // the tip lies on the picture's edge: the body goes on beyond it
 };
 
 class Geodesic {

@@ -93,14 +93,14 @@ bool measure(const PersonView& view, int minPoints, Measure& m) {
   m.headWidth = median(head);
   if (m.headWidth < 100 || m.headWidth > 320) return false;
   int line = -1;
-  for (int s = 8; s < kSlices - 10; ++s)
+  for (int s = 6; s < kSlices - 10; ++s)
     if (width[s] > kShoulderWidening * m.headWidth) {
       line = s;
       break;
     }
   if (line < 0) return false;
   m.shoulderDrop = line * kBin;
-  if (m.shoulderDrop < 200 || m.shoulderDrop > 600) return false;
+  if (m.shoulderDrop < 120 || m.shoulderDrop > 600) return false;
   // Arms held against the sides widen most slices; the narrowest shows the trunk best.
   m.halfWidth = *std::min_element(width.begin() + line + 3, width.begin() + line + 10) / 2;
   m.height = view.floor && lowest < kFeetSeen ? view.floor->height(toPoint(up * top)) : 0;

@@ -379,7 +379,17 @@ void SkeletonFit::fitChain(int c) {
     }
   }
   const int e = endExtremity_[c];
+  endCut_[c] = false;
   if (e < 0 || c == 0) return;
+  if (extremities_[e].onEdge) {
+    // The limb runs out of the picture: its end lies beyond the edge, a whole lower bone from the
+    // middle joint towards where the limb leaves.
+    endCut_[c] = true;
+    const Vec3 towards = extremities_[e].tip - joints_[index(cj.middle)];
+    if (towards.norm() > 1e-6)
+      joints_[index(cj.end)] = joints_[index(cj.middle)] + towards.normalized() * length[1];
+    return;
+  }
   // The end blob's centroid lies on the near surface, and past the joint along the bone.
   const double endRadius = capsules_[capsuleOf(capsules_, c, 1)].radius;
   const Vec3& blob = extremities_[e].blob;
@@ -439,6 +449,8 @@ void SkeletonFit::publish(const PersonView& view) {
                            p.y() / p.z() >= minY && p.y() / p.z() <= maxY;
     out.confidence = !inPicture ? kNotInView : support[j] >= settings_.supportPoints ? kSeen : kInferred;
   }
+  for (int c = 1; c < kChains; ++c)
+    if (endCut_[c]) skeleton_.joints[index(kChainJoints[c].end)].confidence = kNotInView;
   const Mat3 axes = (Mat3() << -trunk_.col(0), trunk_.col(1), -trunk_.col(2)).finished();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) skeleton_.torsoAxes[r * 3 + c] = static_cast<float>(axes(r, c));

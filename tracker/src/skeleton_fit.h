@@ -116,7 +116,9 @@ class SkeletonFit {
   std::vector<Vec3> axisPoints_;  // distance of each point from that capsule's surface (mm)
   Geodesic geodesic_;
   std::vector<Extremity> extremities_;
-  std::array<int, kChains> endExtremity_;  // extremity matched to each chain's end, -1 none
+  std::array<int, kChains> endExtremity_;
+  std::array<bool, kChains> endCut_{};  // the chain's end lies beyond the picture's edge  // extremity
+                                        // matched to each chain's end, -1 none
 };
 
 }  // namespace tracker

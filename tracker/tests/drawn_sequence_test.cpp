@@ -237,12 +237,10 @@ TEST(DrawnSequence, AFurnishedRoomWithADogHasNobody) {
 
 namespace {
 
-// A real dancer's recorded motion (OSCeleton) drawn depth-only: one person, one id, never lost.
-// Disabled: the tracker does not meet it yet (run with --gtest_also_run_disabled_tests). In the
-// first 300 frames the dancer is one user in 273: twice a second user is made of part of the body
-// (frames 53-66, a piece to the dancer's side at shoulder height; frames 148-160, the upper body
-// leaning towards the sensor, split from the hips by a depth step), and is lost after it.
-TEST(DrawnSequence, DISABLED_ARealDancerIsOneUserThroughout) {
+// A real dancer's recorded motion (OSCeleton) drawn depth-only: one person, one id, never lost,
+// though an arm pointed at the sensor or the upper body leaning towards it is cut off the rest by a
+// depth step for a while (frames 53-66 and 148-160): the piece stays the dancer's.
+TEST(DrawnSequence, ARealDancerIsOneUserThroughout) {
   std::vector<simsensor::SceneFrame> frames;
   std::string error;
   ASSERT_TRUE(simsensor::readOsceleton(TRACKER_SHARED_DATA "/dance.osceleton", frames, error)) << error;
