@@ -108,14 +108,15 @@ TEST_P(SkeletonGoals, AreMetThroughTheHardMotion) {
 
 // Enabled where the fit meets the goals; the rest are measured (and their distances published) by
 // tracker-skeleton-accuracy, and move here once the fit meets them.
-INSTANTIATE_TEST_SUITE_P(Met, SkeletonGoals, ::testing::Values(goal("Crouch", true), goal("WalkBehind", true)),
+INSTANTIATE_TEST_SUITE_P(Met, SkeletonGoals,
+                         ::testing::Values(goal("Crouch", true), goal("ArmsAcross", true), goal("WalkBehind", true)),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, SkeletonGoals,
                          ::testing::Values(goal("Dance", true), goal("Dance", false), goal("SmallerDancer", true),
                                            goal("SmallerDancer", false), goal("DanceCalibratedWhileDancing", true),
                                            goal("DanceCalibratedWhileDancing", false), goal("Turning", true),
-                                           goal("Turning", false), goal("Crouch", false), goal("ArmsAcross", true),
-                                           goal("ArmsAcross", false), goal("WalkBehind", false)),
+                                           goal("Turning", false), goal("Crouch", false), goal("ArmsAcross", false),
+                                           goal("WalkBehind", false)),
                          caseName);
 
 // A real frame shown as a still person for a second; its head or its hands against the marks.
@@ -126,15 +127,32 @@ struct RealCase {
 
 class RealFrameMarks : public ::testing::TestWithParam<RealCase> {};
 
+// Each real frame is tracked once per test program, for its head and for its hands.
+struct RealTracked {
+  DepthFrame frame;
+  Camera camera;
+  std::optional<Skeleton> skeleton;
+};
+const RealTracked& realTracked(const std::string& name) {
+  static std::map<std::string, RealTracked> done;
+  auto found = done.find(name);
+  if (found != done.end()) return found->second;
+  RealTracked& r = done[name];
+  r.frame = readRawDepth(kData + "/depth-frames/depth-data-" + name + ".gz");
+  const DepthFrame& f = r.frame;
+  r.camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
+  PersonTracking tracking;
+  for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, r.camera, std::nullopt);
+  if (tracking.tracked()) r.skeleton = tracking.skeleton();
+  return r;
+}
+
 TEST_P(RealFrameMarks, AreWithinTheGoal) {
   static const std::vector<FrameMarks> marks = readFrameMarks(TRACKER_MARKS_FILE);
   const auto m = std::find_if(marks.begin(), marks.end(), [](const FrameMarks& f) { return f.frame == GetParam().frame; });
   ASSERT_NE(m, marks.end());
-  const DepthFrame f = readRawDepth(kData + "/depth-frames/depth-data-" + m->frame + ".gz");
-  const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
-  PersonTracking tracking;
-  for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
-  ASSERT_TRUE(tracking.tracked());
+  const RealTracked& r = realTracked(m->frame);
+  ASSERT_TRUE(r.skeleton);
   const struct {
     const std::optional<PixelMark>& mark;
     Joint joint;
@@ -144,9 +162,9 @@ TEST_P(RealFrameMarks, AreWithinTheGoal) {
                  {m->rightHand, Joint::RightHand, kHandHalfThicknessMm, kRealHandGoalMm}};
   for (const auto& p : GetParam().head ? std::vector{head} : std::vector{hands[0], hands[1]}) {
     ASSERT_TRUE(p.mark);
-    const std::optional<Point3> truth = markedPoint(f, camera, *p.mark, p.half);
+    const std::optional<Point3> truth = markedPoint(r.frame, r.camera, *p.mark, p.half);
     ASSERT_TRUE(truth);
-    EXPECT_LE(distanceMm(tracking.skeleton()[p.joint].position, *truth), p.goal) << jointName(p.joint);
+    EXPECT_LE(distanceMm((*r.skeleton)[p.joint].position, *truth), p.goal) << jointName(p.joint);
   }
 }
 
@@ -158,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(Met, RealFrameMarks,
                          ::testing::Values(RealCase{"1028894671", true}, RealCase{"1038901490", true},
                                            RealCase{"1038901490", false}, RealCase{"1045879925", true},
                                            RealCase{"1045879925", false}, RealCase{"1058893191", true},
+                                           RealCase{"1064898470", true}, RealCase{"1064898470", false},
                                            RealCase{"1070905432", true}, RealCase{"1234568668", true},
                                            RealCase{"82823944", true}),
                          realName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, RealFrameMarks,
                          ::testing::Values(RealCase{"1028894671", false}, RealCase{"1058893191", false},
-                                           RealCase{"1064898470", true}, RealCase{"1064898470", false},
                                            RealCase{"1070905432", false}, RealCase{"1234568668", false},
                                            RealCase{"82823944", false}),
                          realName);
