@@ -10,7 +10,7 @@ set style histogram clustered gap 1
 set style fill solid 0.8 border -1
 set boxwidth 0.9
 set grid ytics
-set key top left opaque
+set key outside top center horizontal
 set xtics rotate by -30 nomirror
 set ylabel "mean error (mm)"
 set yrange [0:*]

@@ -14,10 +14,28 @@ double distance(const Point3& a, const Point3& b) {
 
 }  // namespace
 
+PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing) : users_(calibration) {
+  users_.setSmoothing(smoothing);
+}
+
 void PersonTracking::process(const DepthView& depth, const Camera& camera, const std::optional<Point3>& near) {
   changes_.clear();
   segmenter_.process(depth, camera, labels_, changes_);
-  tracked_ = false;
+  const SegmentedFrame frame{segmenter_.grid(), segmenter_.userCells(),
+                             segmenter_.floor() ? &*segmenter_.floor() : nullptr, segmenter_.users()};
+  events_.clear();
+  users_.update(frame, events_);
+  for (const SkeletonEvent& e : events_) {
+    if (e.user != user_) continue;
+    if (e.kind == SkeletonEvent::Kind::CalibrationStart) {
+      ++calibrationsStarted_;
+    } else if (e.outcome == CalibrationOutcome::Ok) {
+      users_.startTracking(user_, frame);
+    } else {
+      ++calibrationsFailed_;
+      users_.requestCalibration(user_, false);  // as posewire's worker asks again
+    }
+  }
 
   uint32_t pick = 0;
   double best = std::numeric_limits<double>::infinity();
@@ -29,28 +47,12 @@ void PersonTracking::process(const DepthView& depth, const Camera& camera, const
   }
   if (pick != user_) {
     user_ = pick;
-    calibration_.reset();
-    fit_.reset();
-  }
-  if (user_ == 0) return;
-
-  const PersonView view{segmenter_.grid(), segmenter_.userCells(), user_,
-                        segmenter_.floor() ? &*segmenter_.floor() : nullptr};
-  if (!fit_) {
-    if (!calibration_) {
-      calibration_.emplace(calibrationSettings_);
-      ++calibrationsStarted_;
+    if (user_ != 0 && users_.known(user_) && !users_.isCalibrating(user_)) {
+      if (users_.isCalibrated(user_)) users_.startTracking(user_, frame);
+      else users_.requestCalibration(user_, false);  // starts with the next frame
     }
-    const CalibrationStep step = calibration_->add(view);
-    if (step == CalibrationStep::Failed) {
-      ++calibrationsFailed_;
-      calibration_.reset();  // asked again with the next frame
-      return;
-    }
-    if (step != CalibrationStep::Done) return;
-    fit_.emplace(calibration_->proportions());
   }
-  tracked_ = fit_->update(view);
+  tracked_ = user_ != 0 && users_.skeleton(user_) != nullptr;
 }
 
 }  // namespace tracker::eval

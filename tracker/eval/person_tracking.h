@@ -1,11 +1,11 @@
-// The open tracker's stages run for one person over a stream of depth frames, as the module runs
-// them: segmentation, a calibration requested as soon as the person is a user (asked again after a
-// failure), then the skeleton fitted frame to frame.
+// The open tracker run for one person over a stream of depth frames, as its OpenNI module runs it
+// for a program like posewire: segmentation, then the users' skeletons (SkeletonUsers), with a
+// calibration requested as soon as the person is a user, requested again after a failure, and
+// tracking started once it succeeds.
 #pragma once
 
-#include "calibration.h"
 #include "segmenter.h"
-#include "skeleton_fit.h"
+#include "skeleton_users.h"
 
 #include <optional>
 #include <vector>
@@ -17,16 +17,17 @@ constexpr double kPickDistanceMm = 700;
 
 class PersonTracking {
  public:
-  explicit PersonTracking(CalibrationSettings calibration = {}) : calibrationSettings_(calibration) {}
+  // smoothing: SkeletonUsers' smoothing factor; 0 measures each frame's fit as it is.
+  explicit PersonTracking(CalibrationSettings calibration = {}, float smoothing = 0);
 
   // One frame. The person is the user whose centre of mass is nearest to `near` (mm), within
-  // kPickDistanceMm; a different user than last frame's starts calibration afresh (a new id is a
-  // new person to OpenNI's hosts too). Without `near`, the user nearest the sensor.
+  // kPickDistanceMm; without `near`, the user nearest the sensor. A different user than last
+  // frame's is a new person to calibrate (unless already calibrated).
   void process(const DepthView& depth, const Camera& camera, const std::optional<Point3>& near);
 
-  // This frame gave a skeleton (calibrated, and the fit found the person).
+  // This frame gave the person a skeleton (calibrated and tracked).
   bool tracked() const { return tracked_; }
-  const Skeleton& skeleton() const { return fit_->skeleton(); }
+  const Skeleton& skeleton() const { return *users_.skeleton(user_); }
   uint32_t user() const { return user_; }
   int calibrationsStarted() const { return calibrationsStarted_; }
   int calibrationsFailed() const { return calibrationsFailed_; }
@@ -35,13 +36,12 @@ class PersonTracking {
   const std::vector<UserChange>& changes() const { return changes_; }  // this frame's user events
 
  private:
-  CalibrationSettings calibrationSettings_;
   Segmenter segmenter_;
+  SkeletonUsers users_;
   std::vector<uint16_t> labels_;
   std::vector<UserChange> changes_;
+  std::vector<SkeletonEvent> events_;
   uint32_t user_ = 0;
-  std::optional<Calibration> calibration_;
-  std::optional<SkeletonFit> fit_;
   bool tracked_ = false;
   int calibrationsStarted_ = 0;
   int calibrationsFailed_ = 0;

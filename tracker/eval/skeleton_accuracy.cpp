@@ -1,9 +1,10 @@
-// tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME] [--plot FILE]
+// tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] [--plot FILE]
 //
 // Measures the open tracker's skeleton against known joints: the drawn sequences (drawn_sequences.h,
 // the simulated sensor's noise model on) and the real depth frames with head and hands marked by
 // hand (real_frame_marks.txt). Runs segmentation, calibration (asked at the first frame the person
-// is a user, again after a failure) and the skeleton fit as the module does, and prints Markdown
+// is a user, again after a failure) and the skeleton fit as the module does (its smoothing 0 unless
+// --smoothing gives OpenNI's smoothing factor: the fit itself is measured), and prints Markdown
 // tables: per sequence and per joint the mean and median error and the share within 100 mm, seen
 // and unseen joints apart; per group of sequences each joint against its goal; the real frames'
 // marks. The mean offset (fitted minus true) shows a joint placed off in one direction throughout.
@@ -36,6 +37,7 @@ struct Options {
   size_t frames = 0;  // 0: every frame of each sequence
   std::string only;
   std::string plot;
+  float smoothing = 0;
   std::string data = TRACKER_SHARED_DATA;
   std::string marks = TRACKER_MARKS_FILE;
 };
@@ -67,7 +69,7 @@ SequenceResult measure(const DrawnSequence& seq, const Options& o) {
   r.description = seq.description;
   SequencePlayer player(seq, o.width, o.height);
   const Camera camera = player.camera();
-  PersonTracking tracking;
+  PersonTracking tracking({}, o.smoothing);
   DrawnFrame frame;
   r.frames = player.frames();
   for (size_t f = 0; f < r.frames; ++f) {
@@ -192,7 +194,7 @@ void printRealFrames(const Options& o) {
       continue;
     }
     const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
-    PersonTracking tracking;
+    PersonTracking tracking({}, o.smoothing);
     for (int i = 0; i < kRealFrameRepeats; ++i) tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
     std::printf("| %s | %s", m.frame.c_str(), tracking.tracked() ? "yes" : "no");
     const struct {
@@ -235,11 +237,12 @@ int main(int argc, char** argv) {
     else if (a == "--frames" && value) o.frames = std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--only" && value) o.only = argv[++i];
     else if (a == "--plot" && value) o.plot = argv[++i];
+    else if (a == "--smoothing" && value) o.smoothing = std::strtof(argv[++i], nullptr);
     else if (a == "--data" && value) o.data = argv[++i];
     else {
       std::fprintf(stderr,
-                   "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--plot FILE] "
-                   "[--data SHARED_DATA]\n");
+                   "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] "
+                   "[--plot FILE] [--data SHARED_DATA]\n");
       return 2;
     }
   }

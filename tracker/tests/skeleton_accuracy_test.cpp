@@ -21,30 +21,32 @@ const std::string kData = TRACKER_SHARED_DATA;
 const std::string kDance = kData + "/dance.osceleton";
 // Small frames keep the tests quick: the segmenter reduces 320 and 640 pixel frames to the same grid.
 constexpr int kWidth = 320, kHeight = 240;
-// Calibration needs about a third of a second of the person; allow twice that before the first
-// skeleton.
-constexpr size_t kFramesToFirstSkeleton = 20;
+// A person facing the sensor is calibrated within about a second.
+constexpr size_t kFramesToFirstSkeleton = 30;
 
 struct Measured {
   size_t listed = 0, tracked = 0;
   JointErrors errors;
 };
 
-// Each stretch holds the motion that makes it hard (frames at 30 fps). The dance's stretch is its
+// Each stretch holds the motion that makes it hard (frames at 30 fps), measured in [measureFrom, end)
+// after the tracker has seen the person from runFrom on. The dance's measured stretch is its
 // liveliest three seconds: the most travel of hands, elbows and feet per frame in the recording
-// (250 mm per frame summed over the six, against 100 mm in its first three seconds).
+// (250 mm per frame summed over the six, against 100 mm in its first three seconds); the person is
+// calibrated at its calm start, or, in DanceCalibratedWhileDancing, only a second before it.
 struct Stretch {
   const char* name;
   DrawnSequence (*make)();
-  size_t first, count;
+  size_t runFrom, measureFrom, end;
 };
 const Stretch kStretches[] = {
-    {"Dance", [] { return danceSequence(kDance); }, 240, 90},
-    {"SmallerDancer", [] { return smallerDancerSequence(kDance); }, 240, 90},
-    {"Turning", [] { return turningDanceSequence(kDance); }, 240, 90},  // turned +60° at 10 s
-    {"Crouch", crouchSequence, 0, 90},                                   // deepest at 2 s
-    {"ArmsAcross", armsAcrossSequence, 0, 150},  // a hand at the belly from 1.5 s, arms crossed 3.5 to 4.5 s
-    {"WalkBehind", walkBehindSequence, 60, 120},  // the walker behind at about 4 s
+    {"Dance", [] { return danceSequence(kDance); }, 0, 240, 330},
+    {"SmallerDancer", [] { return smallerDancerSequence(kDance); }, 0, 240, 330},
+    {"DanceCalibratedWhileDancing", [] { return danceSequence(kDance); }, 180, 240, 330},
+    {"Turning", [] { return turningDanceSequence(kDance); }, 0, 150, 330},  // −60° at 6 s, +60° at 10 s
+    {"Crouch", crouchSequence, 0, 0, 90},                                    // deepest at 2 s
+    {"ArmsAcross", armsAcrossSequence, 0, 0, 150},  // a hand at the belly from 1.5 s, arms crossed 3.5 to 4.5 s
+    {"WalkBehind", walkBehindSequence, 60, 60, 180},  // the walker behind at about 4 s
 };
 
 // Each stretch is tracked once per test program, whichever of its tests run.
@@ -53,7 +55,7 @@ const Measured& measured(const Stretch& stretch) {
   auto found = done.find(stretch.name);
   if (found != done.end()) return found->second;
   Measured& m = done[stretch.name];
-  const DrawnSequence s = slice(stretch.make(), stretch.first, stretch.count);
+  const DrawnSequence s = slice(stretch.make(), stretch.runFrom, stretch.end - stretch.runFrom);
   SequencePlayer player(s, kWidth, kHeight);
   PersonTracking tracking;
   DrawnFrame frame;
@@ -61,7 +63,7 @@ const Measured& measured(const Stretch& stretch) {
     player.draw(f, frame);
     tracking.process({kWidth, kHeight, frame.depth.data()}, player.camera(),
                      frame.personListed ? std::optional<Point3>(frame.truth[index(Joint::Torso)]) : std::nullopt);
-    if (!frame.personListed) continue;
+    if (!frame.personListed || stretch.runFrom + f < stretch.measureFrom) continue;
     ++m.listed;
     if (!tracking.tracked()) continue;
     ++m.tracked;
@@ -91,7 +93,10 @@ TEST_P(SkeletonGoals, AreMetThroughTheHardMotion) {
   const Measured& m = measured(*GetParam().stretch);
   ASSERT_GT(m.listed, 0u);
   ASSERT_GT(m.tracked, 0u) << "of " << m.listed << " frames with the person";
-  EXPECT_GE(m.tracked + kFramesToFirstSkeleton, m.listed) << "frames with a skeleton of those with the person";
+  const Stretch& st = *GetParam().stretch;
+  // Calibrated before the measuring starts when there was time for it.
+  const size_t allowed = st.measureFrom - st.runFrom >= kFramesToFirstSkeleton ? 0 : kFramesToFirstSkeleton;
+  EXPECT_GE(m.tracked + allowed, m.listed) << "frames with a skeleton of those with the person";
   for (int j = 0; j < kJoints; ++j) {
     const Joint joint = static_cast<Joint>(j);
     if (isCoreJoint(joint) != GetParam().trunk) continue;
@@ -101,14 +106,17 @@ TEST_P(SkeletonGoals, AreMetThroughTheHardMotion) {
   }
 }
 
-// Enabled where the fitter meets the goals; the rest are measured (and their distances published)
-// by tracker-skeleton-accuracy.
+// Enabled where the fit meets the goals; the rest are measured (and their distances published) by
+// tracker-skeleton-accuracy, and move here once the fit meets them.
+INSTANTIATE_TEST_SUITE_P(Met, SkeletonGoals,
+                         ::testing::Values(goal("Crouch", true), goal("ArmsAcross", true), goal("WalkBehind", true)),
+                         caseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, SkeletonGoals,
                          ::testing::Values(goal("Dance", true), goal("Dance", false), goal("SmallerDancer", true),
-                                           goal("SmallerDancer", false), goal("Turning", true),
-                                           goal("Turning", false), goal("Crouch", true), goal("Crouch", false),
-                                           goal("ArmsAcross", true), goal("ArmsAcross", false),
-                                           goal("WalkBehind", true), goal("WalkBehind", false)),
+                                           goal("SmallerDancer", false), goal("DanceCalibratedWhileDancing", true),
+                                           goal("DanceCalibratedWhileDancing", false), goal("Turning", true),
+                                           goal("Turning", false), goal("Crouch", false), goal("ArmsAcross", false),
+                                           goal("WalkBehind", false)),
                          caseName);
 
 // A real frame shown as a still person for a second; its head or its hands against the marks.
@@ -119,15 +127,32 @@ struct RealCase {
 
 class RealFrameMarks : public ::testing::TestWithParam<RealCase> {};
 
+// Each real frame is tracked once per test program, for its head and for its hands.
+struct RealTracked {
+  DepthFrame frame;
+  Camera camera;
+  std::optional<Skeleton> skeleton;
+};
+const RealTracked& realTracked(const std::string& name) {
+  static std::map<std::string, RealTracked> done;
+  auto found = done.find(name);
+  if (found != done.end()) return found->second;
+  RealTracked& r = done[name];
+  r.frame = readRawDepth(kData + "/depth-frames/depth-data-" + name + ".gz");
+  const DepthFrame& f = r.frame;
+  r.camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
+  PersonTracking tracking;
+  for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, r.camera, std::nullopt);
+  if (tracking.tracked()) r.skeleton = tracking.skeleton();
+  return r;
+}
+
 TEST_P(RealFrameMarks, AreWithinTheGoal) {
   static const std::vector<FrameMarks> marks = readFrameMarks(TRACKER_MARKS_FILE);
   const auto m = std::find_if(marks.begin(), marks.end(), [](const FrameMarks& f) { return f.frame == GetParam().frame; });
   ASSERT_NE(m, marks.end());
-  const DepthFrame f = readRawDepth(kData + "/depth-frames/depth-data-" + m->frame + ".gz");
-  const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
-  PersonTracking tracking;
-  for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
-  ASSERT_TRUE(tracking.tracked());
+  const RealTracked& r = realTracked(m->frame);
+  ASSERT_TRUE(r.skeleton);
   const struct {
     const std::optional<PixelMark>& mark;
     Joint joint;
@@ -137,9 +162,9 @@ TEST_P(RealFrameMarks, AreWithinTheGoal) {
                  {m->rightHand, Joint::RightHand, kHandHalfThicknessMm, kRealHandGoalMm}};
   for (const auto& p : GetParam().head ? std::vector{head} : std::vector{hands[0], hands[1]}) {
     ASSERT_TRUE(p.mark);
-    const std::optional<Point3> truth = markedPoint(f, camera, *p.mark, p.half);
+    const std::optional<Point3> truth = markedPoint(r.frame, r.camera, *p.mark, p.half);
     ASSERT_TRUE(truth);
-    EXPECT_LE(distanceMm(tracking.skeleton()[p.joint].position, *truth), p.goal) << jointName(p.joint);
+    EXPECT_LE(distanceMm((*r.skeleton)[p.joint].position, *truth), p.goal) << jointName(p.joint);
   }
 }
 
@@ -147,15 +172,19 @@ std::string realName(const ::testing::TestParamInfo<RealCase>& info) {
   return std::string("Frame") + info.param.frame + (info.param.head ? "Head" : "Hands");
 }
 
-INSTANTIATE_TEST_SUITE_P(Met, RealFrameMarks, ::testing::Values(RealCase{"82823944", true}), realName);
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_NotYetMet, RealFrameMarks,
-    ::testing::Values(RealCase{"1028894671", true}, RealCase{"1028894671", false}, RealCase{"1038901490", true},
-                      RealCase{"1038901490", false}, RealCase{"1045879925", true}, RealCase{"1045879925", false},
-                      RealCase{"1058893191", true}, RealCase{"1058893191", false}, RealCase{"1064898470", true},
-                      RealCase{"1064898470", false}, RealCase{"1070905432", true}, RealCase{"1070905432", false},
-                      RealCase{"1234568668", true}, RealCase{"1234568668", false}, RealCase{"82823944", false}),
-    realName);
+INSTANTIATE_TEST_SUITE_P(Met, RealFrameMarks,
+                         ::testing::Values(RealCase{"1028894671", true}, RealCase{"1038901490", true},
+                                           RealCase{"1038901490", false}, RealCase{"1045879925", true},
+                                           RealCase{"1045879925", false}, RealCase{"1058893191", true},
+                                           RealCase{"1064898470", true}, RealCase{"1064898470", false},
+                                           RealCase{"1070905432", true}, RealCase{"1234568668", true},
+                                           RealCase{"82823944", true}),
+                         realName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, RealFrameMarks,
+                         ::testing::Values(RealCase{"1028894671", false}, RealCase{"1058893191", false},
+                                           RealCase{"1070905432", false}, RealCase{"1234568668", false},
+                                           RealCase{"82823944", false}),
+                         realName);
 
 // The body model names sides anatomically, the tracker as pictured: facing the sensor, the truth's
 // Left joints must lie at smaller X in both kinds of sequence.

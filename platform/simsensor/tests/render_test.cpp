@@ -73,8 +73,12 @@ TEST(Render, BodyGirthScalesTheThicknessOfTheBody) {
     EXPECT_NEAR(depth.at(at), c.chestDepth, 3.0);  // the pixel's centre is a little off the joint's
     EXPECT_EQ(labels.at(at), standing.id);
     const double share = static_cast<double>(bodyPixels(labels)) / static_cast<double>(bodyPixels(averageLabels));
-    if (c.girth < 1) EXPECT_LT(share, 0.5 + c.girth / 2) << "body pixels against average build";
-    if (c.girth > 1) EXPECT_GT(share, 1.0);
+    if (c.girth < 1) {
+      EXPECT_LT(share, 0.5 + c.girth / 2) << "body pixels against average build";
+    }
+    if (c.girth > 1) {
+      EXPECT_GT(share, 1.0);
+    }
     if (c.girth == 1.0) {
       EXPECT_EQ(depth, averageDepth);  // the default is exactly the average build
       EXPECT_EQ(labels, averageLabels);
