@@ -1,6 +1,7 @@
 #include "calibration.h"
 
 #include "body_model.h"
+#include "order_statistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,6 @@ constexpr double kUpperArm = 0.165, kForearm = 0.155, kThigh = 0.235, kShin = 0.
 constexpr double kShoulderDropShare = 0.21, kHeadWidthShare = 0.09;
 constexpr double kAverageHeight = 1750;                 // mm
 constexpr double kMinHeight = 1300, kMaxHeight = 2100;  // mm
-
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
 
 struct Measure {
   double height = 0, headWidth = 0, shoulderDrop = 0, halfWidth = 0;
@@ -67,10 +63,7 @@ bool measure(const PersonView& view, int minPoints, Measure& m) {
       if (view.floor) lowest = std::min(lowest, view.floor->height(toPoint(p)));
     }
   if (static_cast<int>(heights.size()) < minPoints) return false;
-  std::vector<double> sorted = heights;
-  const size_t topIndex = static_cast<size_t>(0.995 * (sorted.size() - 1));
-  std::nth_element(sorted.begin(), sorted.begin() + topIndex, sorted.end());
-  const double top = sorted[topIndex];
+  const double top = quantile(heights, kTopOfBodyShare);
 
   // Slices from the top of the head down.
   constexpr int kSlices = 40;  // 800 mm

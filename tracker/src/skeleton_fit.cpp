@@ -1,6 +1,7 @@
 #include "skeleton_fit.h"
 
 #include "floor_plane.h"
+#include "order_statistics.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -86,10 +87,7 @@ void SkeletonFit::start(const PersonView&) {
   const auto& pts = body_points_.points;
   std::vector<double> heights(pts.size());
   for (size_t i = 0; i < pts.size(); ++i) heights[i] = pts[i].dot(up_);
-  std::vector<double> sorted = heights;
-  const size_t topIndex = static_cast<size_t>(0.995 * (sorted.size() - 1));
-  std::nth_element(sorted.begin(), sorted.begin() + topIndex, sorted.end());
-  const double top = sorted[topIndex];
+  const double top = quantile(heights, kTopOfBodyShare);
   const double headRadius = capsules_[capsuleOf(capsules_, 0, 0)].radius;
   const double chestRadius = capsules_[0].radius;
   const double torsoHeight = top - headRadius - body_.headToNeck - body_.neckToTorso;
@@ -100,10 +98,6 @@ void SkeletonFit::start(const PersonView&) {
       xs.push_back(pts[i].x()), ys.push_back(pts[i].y()), zs.push_back(pts[i].z());
   if (xs.empty())
     for (const Vec3& p : pts) xs.push_back(p.x()), ys.push_back(p.y()), zs.push_back(p.z());
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-  };
   Vec3 band(median(xs), median(ys), median(zs));
   Vec3 torso = band + up_ * (torsoHeight - band.dot(up_)) + band.normalized() * (2.0 / 3.0 * chestRadius);
 

@@ -2,7 +2,7 @@
 // fitted to the person's points, starting from the last frame's pose.
 //
 // Each frame: the rigid trunk is moved by a few Gauss-Newton steps that bring its capsules' surfaces
-// onto the points nearest to them; then the geodesic extremities of the body (body_points.h) are
+// onto the points nearest to them; then the geodesic extremities of the body (geodesic.h) are
 // matched to the ends of the five chains (head, hands, feet) they could belong to, and each chain is
 // fitted to its points bone by bone, its end drawn to its extremity where it has one. Joints are
 // then given a confidence: seen, inferred, or out of the picture.
@@ -10,6 +10,7 @@
 
 #include "body_model.h"
 #include "body_points.h"
+#include "geodesic.h"
 #include "floor_plane.h"
 #include "person_view.h"
 #include "skeleton.h"
@@ -43,8 +44,8 @@ struct FitSettings {
   // Matching cost: distance from where the end was, less this share of the extremity's distance
   // from the body's centre along its surface.
   double farPreference = 0.3;
-  double maxTurn = 1.57;      // rad (90°): how far the trunk may turn from facing the sensor
-  double maxLean = 0.9;       // rad (52°): how far it may lean
+  double maxTurn = 1.57;  // rad (90°): how far the trunk may turn from facing the sensor
+  double maxLean = 0.9;   // rad (52°): how far it may lean
   // After the trunk's fit, at least this share of the points must lie within explainedWithin of
   // the body's surface; else the pose starts afresh.
   double minExplained = 0.5;
