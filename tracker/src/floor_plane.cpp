@@ -34,7 +34,7 @@ bool plausible(const FloorPlane& p, const FloorSettings& s) {
 }
 
 bool isInlier(const FloorPlane& p, const Point3& q, const FloorSettings& s, double scale = 1) {
-  return std::fabs(p.height(q)) <= scale * (s.inlierDistance + depthStep(q.z));
+  return std::fabs(p.height(q)) <= scale * s.inlier.at(q.z);
 }
 
 // Least-squares plane through the inliers: y as a linear function of x and z is well posed for any
@@ -104,7 +104,7 @@ std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::option
   };
   auto nothingBelow = [&](const FloorPlane& p) {
     size_t below = 0;
-    for (const Point3& q : all) below += p.height(q) < -(s.inlierDistance + 3 * depthStep(q.z));
+    for (const Point3& q : all) below += p.height(q) < -s.below.at(q.z);
     return below <= s.maxShareBelow * all.size();
   };
   std::optional<FloorPlane> best;
