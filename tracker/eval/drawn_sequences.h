@@ -24,7 +24,7 @@ struct DrawnSequence {
   double girth = 1;  // drawn body thickness (simsensor::Renderer), 1 = average build
 };
 
-// The real dance (shared/data/dance.osceleton), as recorded.
+// The real dance (testdata/dance.osceleton), as recorded.
 DrawnSequence danceSequence(const std::string& dancePath);
 // The same dance by a smaller, slimmer person: the skeleton scaled by `scale` about the floor point
 // under the first frame's torso, drawn with `girth`.
