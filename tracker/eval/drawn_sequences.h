@@ -28,7 +28,7 @@ struct DrawnSequence {
   std::map<uint32_t, simsensor::BodyLook> looks;
 };
 
-// The real dance (shared/data/dance.osceleton), as recorded.
+// The real dance (testdata/dance.osceleton), as recorded.
 DrawnSequence danceSequence(const std::string& dancePath);
 // The same dance by a smaller, slimmer person: the skeleton scaled by `scale` about the floor point
 // under the first frame's torso, drawn with `girth`.
