@@ -11,6 +11,7 @@
 // test's format.
 #include "corpus_measure.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -47,14 +48,15 @@ void printGroupTable(const char* title, const std::vector<std::pair<std::string,
     size_t listed = 0, tracked = 0, counted = 0, right = 0, inView = 0, isUser = 0;
     int switches = 0;
     double first = 0, last = 0;
+    int withSkeleton = 0;  // sequences: the thirds are averaged over these
     for (const SequenceFigures* r : members) {
       e.merge(r->errors);
       listed += r->listed, tracked += r->tracked, counted += r->countedFrames, right += r->rightCount;
       inView += r->personInView, isUser += r->personIsUser, switches += r->idSwitches;
-      first += r->firstThirdMm, last += r->lastThirdMm;
+      if (r->tracked > 0) first += r->firstThirdMm, last += r->lastThirdMm, ++withSkeleton;
     }
     const GroupFigures g = summariseGroup(e);
-    const double n = static_cast<double>(members.size());
+    const double n = std::max(1, withSkeleton);
     std::printf("| %s | %zu | %zu of %zu | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n", name.c_str(),
                 members.size(), tracked, listed, fmt("%.0f", g.meanMm).c_str(), pct(g.within100).c_str(),
                 fmt("%.0f", g.coreMeanMm).c_str(), pct(g.limbWithin100).c_str(), fmt("%.0f", first / n).c_str(),
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
 
   MeasureOptions m;
   m.maxFrames = o.frames;
+  if (o.pinned) m.width = kPinnedWidth, m.height = kPinnedHeight;
   if (!o.roomsOnly) {
     const std::vector<BodyShape> shapes = bodyShapes();
     std::vector<CorpusSequence> sequences = corpus(o.set, shapes, o.data + "/dance.osceleton");
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
     if (!o.writePins.empty()) {
       std::ofstream out(o.writePins);
       out << "# Each family's figures on the reduced held-out subset (tracker-corpus-accuracy --pinned):\n"
-             "# family, mean error over every joint position (mm), share within 100 mm (%).\n"
+             "# family, frames with a skeleton (% of those with the person), mean error over every joint\n"
+             "# position of those frames (mm), share within 100 mm (%).\n"
           << formatPins(familyFigures(results));
       if (!out) {
         std::fprintf(stderr, "cannot write %s\n", o.writePins.c_str());

@@ -61,19 +61,26 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
   shape.touchesBottom = part.maxY == grid.height - 1;
   shape.touchesSide = part.minX == 0 || part.maxX == grid.width - 1;
 
-  // Seen width of the band just below the highest point.
-  double bandArea = 0;
+  // Seen widths of the band just below the highest point and of the shoulders' band.
+  double bandArea = 0, shoulderArea = 0;
   for (int gy = part.minY; gy <= part.maxY; ++gy) {
     for (int gx = part.minX; gx <= part.maxX; ++gx) {
       if (labels[static_cast<size_t>(gy) * grid.width + gx] != label) continue;
       const Point3 p = grid.point(gx, gy);
-      if (ux * p.x + uy * p.y + uz * p.z + upOffset < maxUp - s.topBand) continue;
+      const double below = maxUp - (ux * p.x + uy * p.y + uz * p.z + upOffset);
       const double cell = grid.cellSize(p.z);
-      bandArea += cell * cell;
+      if (below <= s.topBand) bandArea += cell * cell;
+      if (below >= s.shoulderBandFrom && below < s.shoulderBandTo) shoulderArea += cell * cell;
     }
   }
   shape.topBandWidth = bandArea / s.topBand;
+  shape.shoulderBandWidth = shoulderArea / (s.shoulderBandTo - s.shoulderBandFrom);
   return shape;
+}
+
+bool hasHead(const PartShape& shape, const PersonSettings& s) {
+  return shape.topBandWidth >= s.minTopBandWidth &&
+         shape.shoulderBandWidth >= s.minShoulderToTop * shape.topBandWidth;
 }
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
@@ -89,6 +96,7 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
     return false;
   if (shape.fill >= s.blockFill && shape.width >= s.blockMinWidth) return false;
   if (!shape.touchesTop && shape.topBandWidth > s.maxTopBandWidth) return false;
+  if (!shape.touchesTop && !hasHead(shape, s)) return false;
   return true;
 }
 
