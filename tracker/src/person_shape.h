@@ -22,7 +22,8 @@ struct PersonSettings {
   double maxTopAboveFloor = 2400;  // mm
   // Flat things: a part's thickness is the standard deviation of its points along the normal of
   // their best-fit plane. The front of a person (head, chest, arms) is rarely that flat:
-  // a flat part shorter than `flatMaxHeight` is a door frame, a shelf edge or a picture;
+  // a flat part shorter than `flatMaxHeight` is a door frame, a shelf edge or a picture, unless it
+  // has a head (a slim child seen from the front is that flat);
   double flatThickness = 33;    // mm
   double flatMaxHeight = 1000;  // mm
   // a flat part that is wide and solid is a wall, a door or a curtain.
@@ -37,7 +38,8 @@ struct PersonSettings {
   double maxTopBandWidth = 550;  // mm: summed width of the cells in that band
   // A person has a head: the top band is at least a hand or a head wide (a pole is not), and the body
   // widens below it (shoulders, or the head below raised hands), where a column, a plant or a coat
-  // stand keeps its width. Judged where the top of the part is in view.
+  // stand keeps its width. Judged where the top of the part is in view, and the shoulders' band
+  // too unless the picture's lower edge cuts the part.
   double minTopBandWidth = 70;     // mm
   double shoulderBandFrom = 250;   // mm below the highest point …
   double shoulderBandTo = 400;     // … to here
@@ -47,14 +49,14 @@ struct PersonSettings {
 };
 
 struct PartShape {
-  double area = 0;          // mm²
-  double width = 0;         // mm, across
-  double heightExtent = 0;  // mm, along the up direction
-  double top = 0;           // mm above the floor (valid if hasFloor)
-  double thickness = 0;     // mm: spread along the best-fit plane's normal
-  double sheetSize = 0;     // mm: second-largest spread
-  double fill = 0;          // seen area / (width × heightExtent)
-  double topBandWidth = 0;  // mm
+  double area = 0;               // mm²
+  double width = 0;              // mm, across
+  double heightExtent = 0;       // mm, along the up direction
+  double top = 0;                // mm above the floor (valid if hasFloor)
+  double thickness = 0;          // mm: spread along the best-fit plane's normal
+  double sheetSize = 0;          // mm: second-largest spread
+  double fill = 0;               // seen area / (width × heightExtent)
+  double topBandWidth = 0;       // mm
   double shoulderBandWidth = 0;  // mm: seen width between shoulderBandFrom and shoulderBandTo below the top
   bool hasFloor = false;
   bool touchesTop = false, touchesBottom = false, touchesSide = false;
