@@ -103,6 +103,11 @@ bool parseScene(std::string_view text, const std::string& name, Scene& scene, Sc
 // headerOnly stops at the first 'frame' (and does not ask for one): the settings alone, quickly.
 bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly = false);
 
+// Opens `path` for reading only if it is a regular file, and without waiting: opening a FIFO would
+// wait for a writer, and a device may feed data for ever. Returns the descriptor, or -1 with
+// `problem` saying why: "cannot open <what>: <reason>" or "not a regular file (a FIFO)".
+int openRegularFile(const std::string& path, const std::string& what, std::string& problem);
+
 // Every statement word the reader knows, "scene" first.
 std::vector<std::string_view> sceneStatementWords();
 

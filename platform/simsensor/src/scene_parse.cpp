@@ -514,12 +514,33 @@ const char* kindOf(mode_t mode) {
 
 }  // namespace
 
-bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly) {
+int openRegularFile(const std::string& path, const std::string& what, std::string& problem) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; only a
-  // regular file is read, so reads never wait either (and /dev/zero cannot feed us forever).
+  // regular file is read, so reads never wait either (and /dev/zero cannot feed us for ever).
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = {path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
+    problem = "cannot open " + what + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    problem = "cannot read " + what + ": " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    problem = std::string("not a regular file (") + kindOf(st.st_mode) + ")";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly) {
+  std::string problem;
+  const int fd = openRegularFile(path, "the file", problem);
+  if (fd < 0) {
+    error = {path, 0, problem};
     return false;
   }
   struct Closer {
@@ -529,10 +550,6 @@ bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, boo
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     error = {path, 0, std::string("cannot read the file: ") + std::strerror(errno)};
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = {path, 0, std::string("not a regular file (") + kindOf(st.st_mode) + ")"};
     return false;
   }
   auto tooLarge = [&](uint64_t size) {
