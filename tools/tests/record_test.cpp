@@ -232,8 +232,8 @@ TEST_F(RecordTest, RecordedScenePlaysBackTheSameToOpenNIAndToPosewire) {
   EXPECT_EQ(got.calibrationFrames, 3u);
   EXPECT_EQ(got.calibration[1], (std::vector<bool>{false, true}));
   EXPECT_EQ(got.calibration[2], std::vector<bool>{false});
-  EXPECT_TRUE(got.frames[14].failUpdate);
-  EXPECT_TRUE(got.frames[20].failUsers);
+  EXPECT_TRUE(got.frames[14].extras().failUpdate);
+  EXPECT_TRUE(got.frames[20].extras().failUsers);
 
   // Played in lockstep as the original was; a few updates past the end, where the last frame repeats.
   got.lockstep = true;

@@ -160,9 +160,9 @@ bool loadSceneRecordings(const Scene& scene, const std::string& sceneName, Scene
   size_t bytes = 0;
   for (size_t i = 0; i < scene.frames.size(); ++i) {
     const SceneFrame& f = scene.frames[i];
-    if (f.depthFile.empty()) continue;
+    if (f.extras().depthFile.empty()) continue;
     out.depthFiles.resize(scene.frames.size());
-    const std::string path = scene.resolvePath(f.depthFile);
+    const std::string path = scene.resolvePath(f.extras().depthFile);
     auto it = read.find(path);
     if (it == read.end()) {
       auto picture = std::make_shared<DepthPicture>();
@@ -170,7 +170,7 @@ bool loadSceneRecordings(const Scene& scene, const std::string& sceneName, Scene
       bytes += static_cast<size_t>(kRawDepthWidth) * kRawDepthHeight * 2;
       if (bytes > kMaxRecordedBytes) problem = "the scene's depth files hold more than 512 MiB";
       if (!problem.empty() || !readRawDepth(path, *picture, problem)) {
-        error = {sceneName, f.depthFileLine, "depth-file '" + f.depthFile + "': " + problem};
+        error = {sceneName, f.extras().depthFileLine, "depth-file '" + f.extras().depthFile + "': " + problem};
         return false;
       }
       it = read.emplace(path, std::move(picture)).first;

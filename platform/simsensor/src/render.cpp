@@ -230,7 +230,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
   }
   labels.assign(pixels, 0);
   if (frame == nullptr) return;
-  for (const SceneObject& o : frame->objects) drawObject(v, o, width, height, depth, &labels);
+  for (const SceneObject& o : frame->extras().objects) drawObject(v, o, width, height, depth, &labels);
   const uint32_t jointMask = scene.jointMask;
   for (const SceneUser& user : frame->users) {
     const uint16_t label = static_cast<uint16_t>(user.id);

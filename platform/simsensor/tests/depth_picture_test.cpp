@@ -357,7 +357,7 @@ TEST(PlayedDepth, FilesPlayBitExactAndFillsAreConstant) {
   std::remove(tempPath("played.gz").c_str());
 
   // A missing file is named with its scene line.
-  scene->frames[0].depthFile = "nowhere.raw";
+  scene->frames[0].more().depthFile = "nowhere.raw";
   EXPECT_FALSE(loadSceneRecordings(*scene, "room.scene", *recordings, e));
   EXPECT_EQ(e.message().rfind("room.scene:4: depth-file 'nowhere.raw': cannot open it", 0), 0u)
       << e.message();
@@ -412,7 +412,7 @@ TEST(ExampleScenes, TheFurnishedRoomFileIsTheBuiltInSceneWithNoPerson) {
   EXPECT_EQ(file.objects, built.objects);
   ASSERT_EQ(file.frames.size(), built.frames.size());
   for (size_t f = 0; f < built.frames.size(); ++f) {
-    EXPECT_EQ(file.frames[f].objects, built.frames[f].objects) << f;
+    EXPECT_EQ(file.frames[f].extras().objects, built.frames[f].extras().objects) << f;
     EXPECT_TRUE(file.frames[f].users.empty()) << f;
   }
 }

@@ -110,7 +110,7 @@ TEST(Render, ObjectsFarOutsideThePictureDrawNothing) {
     Renderer{}.render(withObject, nullptr, kWidth, kHeight, depth, labels);
     EXPECT_EQ(depth, room);
     SceneFrame frame;  // in one frame only
-    frame.objects.push_back(o);
+    frame.more().objects.push_back(o);
     Renderer{}.render(empty, &frame, kWidth, kHeight, depth, labels);
     EXPECT_EQ(depth, room);
   }
