@@ -86,11 +86,16 @@ def http_get(port, path, host="127.0.0.1"):
     with socket.create_connection((host, port), timeout=10) as s:
         s.sendall(f"GET {path} HTTP/1.1\r\nHost: {host}:{port}\r\nConnection: close\r\n\r\n".encode())
         data = b""
+        # Until the server closes, or the body's announced length has come.
         while True:
             chunk = s.recv(65536)
             if not chunk:
                 break
             data += chunk
+            head, _, body = data.partition(b"\r\n\r\n")
+            length = [line.split(b":")[1] for line in head.lower().split(b"\r\n") if line.startswith(b"content-length:")]
+            if length and len(body) >= int(length[0]):
+                break
     head, _, body = data.partition(b"\r\n\r\n")
     lines = head.decode("latin-1").split("\r\n")
     headers = {}
