@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,14 @@ bool SplitTarget(const std::string& target, std::string& host, std::string& port
 
 }  // namespace
 
+std::vector<const struct addrinfo*> ReceiverAddressOrder(const struct addrinfo* found) {
+  std::vector<const struct addrinfo*> order;
+  for (const struct addrinfo* a = found; a != nullptr; a = a->ai_next) order.push_back(a);
+  std::stable_partition(order.begin(), order.end(),
+                        [](const struct addrinfo* a) { return a->ai_family == AF_INET; });
+  return order;
+}
+
 bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& error) {
   std::string host, port;
   if (!SplitTarget(target, host, port)) {
@@ -36,7 +45,9 @@ bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& e
   }
   // liblo builds the packets; the socket is ours, because Debian's liblo sends over IPv4 only. It is
   // connected, so a host name is resolved once, here, and a wrong one ends posecat before tracking
-  // starts; a receiver that went away shows as an error on a later send.
+  // starts; a receiver that went away shows as an error on a later send. A connected UDP socket
+  // cannot tell whether anyone listens, so of a name's addresses the IPv4 one goes first
+  // (ReceiverAddressOrder).
   struct addrinfo hints = {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
@@ -47,8 +58,8 @@ bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& e
     return false;
   }
   int lastError = 0;
-  for (struct addrinfo* candidate = found; candidate != nullptr && m_socket < 0;
-       candidate = candidate->ai_next) {
+  for (const struct addrinfo* candidate : ReceiverAddressOrder(found)) {
+    if (m_socket >= 0) break;
     m_socket = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
     if (m_socket >= 0 && connect(m_socket, candidate->ai_addr, candidate->ai_addrlen) != 0) {
       lastError = errno;

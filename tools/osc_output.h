@@ -3,10 +3,18 @@
 #pragma once
 
 #include <lo/lo.h>
+#include <netdb.h>
 
 #include <string>
+#include <vector>
 
 #include "posewire.h"
+
+// The order in which to try a host name's addresses (getaddrinfo's list): every IPv4 address first,
+// then the rest, each group in the resolver's order. Resolvers put IPv6 first (localhost is ::1 before
+// 127.0.0.1), but Debian's liblo, and so oscdump, Pure Data and most OSC receivers, listen on IPv4
+// only by default, and a UDP sender cannot see that nobody listens until a later send is refused.
+std::vector<const struct addrinfo*> ReceiverAddressOrder(const struct addrinfo* found);
 
 enum class OscLayout {
   Joint,    // /joint name user x y z, one message per joint (the OSC skeleton streamers' layout)

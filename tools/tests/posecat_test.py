@@ -43,7 +43,7 @@ class StandIn(unittest.TestCase):
         shutil.rmtree(self.tmp)
 
     def env(self):
-        return dict(os.environ, FAKE_POSEWIRE_LOG=self.log)
+        return dict(os.environ, FAKE_POSEWIRE_LOG=self.log, **getattr(self, "extra_env", {}))
 
     def posecat_with(self, library_dir):
         """A copy of posecat with the stand-in from library_dir in its own library folder (the
@@ -247,17 +247,26 @@ class OscOutput(StandIn):
         self.assertAlmostEqual(sent_ms, json_frame["ms"], delta=0.001 + json_frame["ms"] * 1e-7)
 
     def test_joint_layout_sends_each_frame_as_one_bundle_of_named_joints(self):
-        for target in ["127.0.0.1:PORT", "localhost:PORT"]:
-            with self.subTest(target=target):
-                frames, lines = self.receive(3, "--osc", target)
-                self.assertEqual(len(lines), 3 * 22)
-                for n in range(1, 4):
-                    bundle = lines[(n - 1) * 22:n * 22]
-                    self.assertEqual(bundle[0], "bundle")
-                    self.frame_message(bundle[1], frames[n - 1])
-                    self.assertEqual(bundle[2:], [
-                        f"/joint sifff {name} 1 " + " ".join(bits(v) for v in fake_joint(n, s)[:3])
-                        for s, name in enumerate(SLOTS)])
+        frames, lines = self.receive(3, "--osc", "127.0.0.1:PORT")
+        self.assertEqual(len(lines), 3 * 22)
+        for n in range(1, 4):
+            bundle = lines[(n - 1) * 22:n * 22]
+            self.assertEqual(bundle[0], "bundle")
+            self.frame_message(bundle[1], frames[n - 1])
+            self.assertEqual(bundle[2:], [
+                f"/joint sifff {name} 1 " + " ".join(bits(v) for v in fake_joint(n, s)[:3])
+                for s, name in enumerate(SLOTS)])
+
+    def test_host_name_goes_to_its_ipv4_address(self):
+        # A name with an IPv6 and an IPv4 address, IPv6 first, as localhost has on Debian (made up
+        # by a preloaded resolver, so this machine's /etc/hosts does not matter); the receiver, like
+        # liblo's and most OSC tools' defaults, listens on IPv4 only.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        self.extra_env = {"LD_PRELOAD": os.environ["DUAL_STACK_RESOLVER"],
+                          "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+        frames, lines = self.receive(2, "--osc", "dual-stack.test:PORT")
+        self.assertEqual(len(lines), 2 * 22)
+        self.frame_message(lines[1], frames[0])
 
     def test_address_layout_sends_one_address_per_joint(self):
         frames, lines = self.receive(2, "--osc", "127.0.0.1:PORT", "--osc-layout", "address")

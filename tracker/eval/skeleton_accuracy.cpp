@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] "
-                   "[--plot FILE] [--data SHARED_DATA]\n");
+                   "[--plot FILE] [--data TESTDATA_DIR]\n");
       return 2;
     }
   }

@@ -35,6 +35,13 @@ struct PersonSettings {
   // Top of a person: a head (or hands), never a solid band this wide.
   double topBand = 150;          // mm: depth of the band below the highest point
   double maxTopBandWidth = 550;  // mm: summed width of the cells in that band
+  // A person has a head: the top band is at least a hand or a head wide (a pole is not), and the body
+  // widens below it (shoulders, or the head below raised hands), where a column, a plant or a coat
+  // stand keeps its width. Judged where the top of the part is in view.
+  double minTopBandWidth = 70;     // mm
+  double shoulderBandFrom = 250;   // mm below the highest point …
+  double shoulderBandTo = 400;     // … to here
+  double minShoulderToTop = 1.25;  // shoulder band width / top band width
   // A part already tracked as a user needs only this much seen surface to stay one.
   double keepArea = 0.02e6;  // mm²
 };
@@ -48,6 +55,7 @@ struct PartShape {
   double sheetSize = 0;     // mm: second-largest spread
   double fill = 0;          // seen area / (width × heightExtent)
   double topBandWidth = 0;  // mm
+  double shoulderBandWidth = 0;  // mm: seen width between shoulderBandFrom and shoulderBandTo below the top
   bool hasFloor = false;
   bool touchesTop = false, touchesBottom = false, touchesSide = false;
   Point3 centre;  // mm: mean of the part's points
@@ -58,6 +66,8 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
                        const PersonSettings& settings = {});
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {});
+// A head at the top: narrow, but not a pole, with a wider body below it.
+bool hasHead(const PartShape& shape, const PersonSettings& settings = {});
 // Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.
 bool couldBePerson(const PartShape& shape, const PersonSettings& settings = {});
 

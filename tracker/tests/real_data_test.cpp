@@ -1,4 +1,4 @@
-// Real depth from structured-light sensors (the shared test data beside the repository).
+// Real depth from structured-light sensors (testdata/).
 #include "depth_files.h"
 #include "oni_reader.h"
 #include "segmenter.h"

@@ -11,7 +11,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # The dance at 6.7 s (an arm out, mid-step) and a real upper body with one arm raised.
 "$draw" --skeleton --drawn dance 200 "$tmp/drawn.ppm" >/dev/null
-"$draw" --skeleton "$top/../shared/data/depth-frames/depth-data-1038901490.gz" 0 "$tmp/real.ppm" >/dev/null
+"$draw" --skeleton "$top/testdata/depth-frames/depth-data-1038901490.gz" 0 "$tmp/real.ppm" >/dev/null
 convert "$tmp/drawn.ppm" "$tmp/real.ppm" -bordercolor white -border 4 +append -resize 80% \
   "$top/docs/tracker-skeleton.png"
 echo "written docs/tracker-skeleton.png"

@@ -1,4 +1,4 @@
-// Skeleton recordings written by OSCeleton's osc2file tool (such as shared/data/dance.osceleton)
+// Skeleton recordings written by OSCeleton's osc2file tool (such as testdata/dance.osceleton)
 // turned into scene frames, so that real motion can be drawn into the depth: records of a text line
 // "SIZE SECONDS_SINCE_PREVIOUS" and SIZE bytes of one OSC bundle, then a newline. Its /joint
 // messages (name, user, x, y, z in mm) give 15 joints; a frame starts at each 'head'.

@@ -96,11 +96,15 @@ start "$work/alone/bin/poseview"
 sleep 1
 shot alone
 python3 "$here/check_canvas.py" "$work/alone.ppm" --empty || fail "without the library the canvas was drawn on"
-# The About box, by its title (xdotool cannot match Chinese titles; xwininfo shows them).
+# The About box: a window of the program other than the main dialog, with the About box's title
+# (xdotool cannot match Chinese titles; xwininfo shows them, but only converted to the locale's
+# character set: under the POSIX locale, as in a container without LANG, they come out as escapes,
+# so it runs in C.UTF-8, which every Debian has).
 about_window() {
   local w
   for w in $(xdotool search --onlyvisible --classname '^poseview$'); do
-    if xwininfo -id "$w" | grep -q '"关于 poseview"'; then echo "$w"; return 0; fi
+    [ "$w" != "$win" ] || continue
+    if LC_ALL=C.UTF-8 xwininfo -id "$w" | grep -q '"关于 poseview"'; then echo "$w"; return 0; fi
   done
   return 1
 }
