@@ -217,8 +217,8 @@ int main(int argc, char** argv) {
       return kCannotListen;
     }
     const bool v6 = options.wsBind.find(':') != std::string::npos;
-    std::fprintf(stderr, "posewire-stream: page at http://%s%s%s:%d/\n", v6 ? "[" : "", options.wsBind.c_str(),
-                 v6 ? "]" : "", web.Port());
+    std::fprintf(stderr, "posewire-stream: page at http://%s%s%s:%d/\n", v6 ? "[" : "",
+                 options.wsBind.c_str(), v6 ? "]" : "", web.Port());
   }
 
   StreamEventLog log;

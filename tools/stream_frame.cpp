@@ -66,7 +66,7 @@ void CaptureUsers(UserSession& session, const StreamEventLog& log, bool raw, Str
     StreamUser user;
     user.id = ids[i];
     const bool tracking = skeleton.IsTracking(ids[i]);
-    user.state = tracking                           ? "tracking"
+    user.state = tracking                         ? "tracking"
                  : skeleton.IsCalibrating(ids[i]) ? "calibrating"
                  : log.IsOut(ids[i])              ? "out"
                                                   : "found";

@@ -41,7 +41,16 @@ constexpr std::array<StreamJointInfo, kStreamJointCount> kStreamJoints = {{
 }};
 static_assert(kStreamJoints.size() == kStreamJointCount);
 
-enum class StreamEventKind { NewUser, LostUser, Exit, ReEnter, CalibrationStart, CalibrationOk, CalibrationFail, TrackingStart };
+enum class StreamEventKind {
+  NewUser,
+  LostUser,
+  Exit,
+  ReEnter,
+  CalibrationStart,
+  CalibrationOk,
+  CalibrationFail,
+  TrackingStart
+};
 
 struct StreamEventInfo {
   StreamEventKind kind;

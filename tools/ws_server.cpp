@@ -24,7 +24,8 @@ int ServiceCallback(lws* wsi, enum lws_callback_reasons reason, void* user, void
 
 const lws_protocols kProtocols[] = {
     // The first protocol also answers plain HTTP and the clients that name no subprotocol.
-    {"posewire-skeletons", ServiceCallback, sizeof(WsServer::Client), WsServer::kMaxClientMessageBytes, 0, nullptr, 0},
+    {"posewire-skeletons", ServiceCallback, sizeof(WsServer::Client), WsServer::kMaxClientMessageBytes, 0,
+     nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
@@ -63,7 +64,8 @@ bool WsServer::Start(const Options& options, std::string& error) {
   }
   port_ = lws_get_vhost_listen_port(lws_get_vhost_by_name(context_, "default"));
   allowedOrigins_ = {Origin("127.0.0.1", port_), Origin("localhost", port_), Origin("::1", port_)};
-  if (options_.bind != "0.0.0.0" && options_.bind != "::") allowedOrigins_.push_back(Origin(options_.bind, port_));
+  if (options_.bind != "0.0.0.0" && options_.bind != "::")
+    allowedOrigins_.push_back(Origin(options_.bind, port_));
   for (const std::string& o : options_.origins) allowedOrigins_.push_back(o);
 
   // The service thread takes no signals: they are the tracking thread's, to end the program.
@@ -91,7 +93,8 @@ void WsServer::SendLastAndClose() {
   constexpr auto kLongestEnd = std::chrono::seconds(1);
   ending_ = true;
   for (Client* client : admitted_) {
-    if (lws_send_pipe_choked(client->wsi)) lws_set_timeout(client->wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
+    if (lws_send_pipe_choked(client->wsi))
+      lws_set_timeout(client->wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
     else lws_callback_on_writable(client->wsi);
   }
   const auto end = std::chrono::steady_clock::now() + kLongestEnd;
@@ -214,13 +217,12 @@ int WsServer::OnWritable(lws* wsi, Client& client) {
   client.sent = number;
   if (ending_) {
     static const char kWhy[] = "the stream has ended";
-    lws_close_reason(wsi, LWS_CLOSE_STATUS_GOINGAWAY, reinterpret_cast<unsigned char*>(const_cast<char*>(kWhy)),
-                     sizeof kWhy - 1);
+    lws_close_reason(wsi, LWS_CLOSE_STATUS_GOINGAWAY,
+                     reinterpret_cast<unsigned char*>(const_cast<char*>(kWhy)), sizeof kWhy - 1);
     return -1;
   }
   return 0;
 }
-
 
 int WsServer::Send(lws* wsi, const std::string& frame) {
   // libwebsockets writes the frame header in front of the payload, and keeps what the socket did
@@ -249,8 +251,9 @@ int WsServer::OnHttp(lws* wsi, const char* uri) {
                                        static_cast<int>(std::strlen(value)), &p, end) == 0;
   };
   if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/html; charset=utf-8", page.size(), &p, end) ||
-      !header("content-security-policy:",
-              "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'") ||
+      !header(
+          "content-security-policy:",
+          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'") ||
       !header("x-content-type-options:", "nosniff") || !header("cache-control:", "no-store") ||
       lws_finalize_write_http_header(wsi, start, &p, end))
     return -1;

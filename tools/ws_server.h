@@ -23,8 +23,8 @@ struct lws_context;
 class WsServer {
  public:
   struct Options {
-    std::string bind = "127.0.0.1";  // the address to listen on
-    int port = 0;                    // 0: a free one
+    std::string bind = "127.0.0.1";    // the address to listen on
+    int port = 0;                      // 0: a free one
     std::vector<std::string> origins;  // allowed besides the page's own (http://HOST:PORT)
     std::string page;                  // served at /
   };
@@ -75,8 +75,8 @@ class WsServer {
 
   std::mutex mutex_;
   std::shared_ptr<const std::string> newest_;  // guarded by mutex_
-  uint64_t newestNumber_ = 0;                   // guarded by mutex_; 0: nothing published yet
-  bool stopping_ = false;                       // guarded by mutex_
+  uint64_t newestNumber_ = 0;                  // guarded by mutex_; 0: nothing published yet
+  bool stopping_ = false;                      // guarded by mutex_
 
   // Service thread only.
   int clients_ = 0;

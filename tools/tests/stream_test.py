@@ -21,7 +21,7 @@ import stream_scene  # noqa: E402
 import ws_client  # noqa: E402
 
 STREAM = os.environ["POSEWIRE_STREAM"]
-OSC_RECEIVER = os.environ["OSC_RECEIVER"]
+OSC_RECEIVER = os.environ.get("OSC_RECEIVER", "")  # only the OSC tests need it
 NAMES = ["head", "neck", "torso", "left_shoulder", "left_elbow", "left_hand", "right_shoulder",
          "right_elbow", "right_hand", "left_hip", "left_knee", "left_foot", "right_hip", "right_knee",
          "right_foot"]
@@ -268,6 +268,21 @@ class Web(unittest.TestCase):
         readers = [ws_client.Client(port) for _ in range(31)]
         self.assertEqual([c.status for c in readers], [ws_client.OPEN] * 31)
         received = {c: [] for c in readers}
+        # The slow client starts reading only once the others are past frame 150 (about 5 s): it
+        # then gets what its socket held, then the newest frame each time it can take one.
+        start_slow = threading.Event()
+        slow_frames = []
+
+        def read_slow():
+            start_slow.wait(30)
+            try:
+                while True:
+                    slow_frames.append(json.loads(slow.text())["frame"])
+            except (EOFError, ConnectionResetError, OSError):
+                pass
+
+        slow_reader = threading.Thread(target=read_slow)
+        slow_reader.start()
         open_readers = set(readers)
         while open_readers:
             ready, _, _ = select.select([c.sock for c in open_readers if not c.buffer], [], [], 15)
@@ -280,14 +295,10 @@ class Web(unittest.TestCase):
                         received[c].append(json.loads(c.text())["frame"])
                     except EOFError:
                         open_readers.discard(c)
-        # Only now does the slow client read: what its socket held, the first frames, and nothing
-        # after (its socket stayed full to the end); the stream skipped the rest for it.
-        slow_frames = []
-        try:
-            while True:
-                slow_frames.append(json.loads(slow.text())["frame"])
-        except (EOFError, ConnectionResetError):
-            pass
+            if received[readers[0]] and received[readers[0]][-1] >= 150:
+                start_slow.set()
+        start_slow.set()
+        slow_reader.join(timeout=60)
         status, out, err = self.streamer.finish()
         self.assertEqual(status, 0, err)
         last = len(out.splitlines())
@@ -302,8 +313,11 @@ class Web(unittest.TestCase):
             self.assertEqual(frames, sorted(set(frames)))
             self.assertEqual(frames[-1], last)
             self.assertGreater(len(frames), 0.9 * (last - frames[0] + 1))
-        self.assertEqual(slow_frames, list(range(1, len(slow_frames) + 1)))
-        self.assertLess(len(slow_frames), last / 2)
+        # In order, the first ones, then jumps to what was newest, up to the end.
+        self.assertEqual(slow_frames, sorted(set(slow_frames)))
+        self.assertEqual(slow_frames[0], 1)
+        self.assertTrue(any(b - a > 50 for a, b in zip(slow_frames, slow_frames[1:])), slow_frames)
+        self.assertGreater(slow_frames[-1], last - 10)
 
 
 if __name__ == "__main__":
