@@ -83,9 +83,11 @@ void WsServer::Serve() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) break;
     }
-    if (lws_service(context_, 0) < 0) return;
+    if (lws_service(context_, 0) < 0) break;
   }
   SendLastAndClose();
+  std::lock_guard<std::mutex> lock(mutex_);
+  served_ = true;
 }
 
 void WsServer::SendLastAndClose() {
@@ -118,7 +120,17 @@ void WsServer::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  lws_cancel_service(context_);
+  // Woken every few ms: libwebsockets may sleep until a client does something, and the end must not
+  // wait on clients (SendLastAndClose's own limit is checked when it wakes).
+  constexpr auto kWakeEvery = std::chrono::milliseconds(20);
+  for (;;) {
+    lws_cancel_service(context_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (served_) break;
+    }
+    std::this_thread::sleep_for(kWakeEvery);
+  }
   if (thread_.joinable()) thread_.join();
   lws_context_destroy(context_);
   context_ = nullptr;

@@ -77,6 +77,7 @@ class WsServer {
   std::shared_ptr<const std::string> newest_;  // guarded by mutex_
   uint64_t newestNumber_ = 0;                  // guarded by mutex_; 0: nothing published yet
   bool stopping_ = false;                      // guarded by mutex_
+  bool served_ = false;                        // guarded by mutex_: the service thread has finished
 
   // Service thread only.
   int clients_ = 0;

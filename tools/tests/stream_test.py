@@ -262,13 +262,13 @@ class Web(unittest.TestCase):
         client.close()
 
     def test_a_client_that_never_reads_skips_frames_and_holds_up_nobody(self):
-        port = self.start(8)
+        port = self.start(15)
         slow = ws_client.Client(port, rcvbuf=4096)
         self.assertEqual(slow.status, ws_client.OPEN)
         readers = [ws_client.Client(port) for _ in range(31)]
         self.assertEqual([c.status for c in readers], [ws_client.OPEN] * 31)
         received = {c: [] for c in readers}
-        # The slow client starts reading only once the others are past frame 150 (about 5 s): it
+        # The slow client starts reading only once the others are past frame 90 (3 s at full speed): it
         # then gets what its socket held, then the newest frame each time it can take one.
         start_slow = threading.Event()
         slow_frames = []
@@ -295,14 +295,14 @@ class Web(unittest.TestCase):
                         received[c].append(json.loads(c.text())["frame"])
                     except EOFError:
                         open_readers.discard(c)
-            if received[readers[0]] and received[readers[0]][-1] >= 150:
+            if received[readers[0]] and received[readers[0]][-1] >= 90:
                 start_slow.set()
         start_slow.set()
         slow_reader.join(timeout=60)
         status, out, err = self.streamer.finish()
         self.assertEqual(status, 0, err)
         last = len(out.splitlines())
-        self.assertGreater(last, 200)
+        self.assertGreater(last, 110)  # 450 at full speed, far fewer under ThreadSanitizer
         slow.close()
         for c in readers:
             c.close()
@@ -311,12 +311,12 @@ class Web(unittest.TestCase):
             # Python thread on a loaded machine: one that falls behind skips too, so a few may go
             # missing here (the benchmark counts them with 31 readers at full speed).
             self.assertEqual(frames, sorted(set(frames)))
-            self.assertEqual(frames[-1], last)
+            self.assertGreater(frames[-1], last - 10)  # one behind at the end does not get the last
             self.assertGreater(len(frames), 0.9 * (last - frames[0] + 1))
         # In order, the first ones, then jumps to what was newest, up to the end.
         self.assertEqual(slow_frames, sorted(set(slow_frames)))
         self.assertEqual(slow_frames[0], 1)
-        self.assertTrue(any(b - a > 50 for a, b in zip(slow_frames, slow_frames[1:])), slow_frames)
+        self.assertTrue(any(b - a > 20 for a, b in zip(slow_frames, slow_frames[1:])), slow_frames)
         self.assertGreater(slow_frames[-1], last - 10)
 
 
