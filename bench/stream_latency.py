@@ -4,7 +4,10 @@ which one never reads. A frame's time is taken when the update delivers it (the 
 OSC bundle's time tag, both CLOCK_REALTIME); latency is the receiver's clock when the message is
 complete minus that. Also the streamer's resident memory at the start and the end.
 
-  usage: stream_latency.py POSEWIRE_STREAM OPENNI_ROOT [SECONDS]      (default 60)
+  usage: stream_latency.py POSEWIRE_STREAM OPENNI_ROOT [SECONDS [CLIENTS]]   (60 s, 32 clients)
+
+With CLIENTS 2 (one reading, one never reading) the readers' own backlog on a busy machine stays
+out of the figure.
 
 The receivers are Python: their own parsing is part of what is measured (an upper bound)."""
 import json
@@ -22,7 +25,6 @@ import stream_scene  # noqa: E402
 import ws_client  # noqa: E402
 
 NTP_UNIX_OFFSET_S = 2208988800
-CLIENTS = 32
 
 
 def rss_kib(pid):
@@ -38,6 +40,7 @@ def percentile(values, p):
 def main():
     stream, root = sys.argv[1], sys.argv[2]
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
+    clients = int(sys.argv[4]) if len(sys.argv) > 4 else 32
     tmp = tempfile.mkdtemp()
     scene = os.path.join(tmp, "three.scene")
     with open(scene, "w") as f:
@@ -49,7 +52,7 @@ def main():
                                 f"127.0.0.1:{osc.getsockname()[1]}"], stderr=subprocess.PIPE, env=env)
     port = int(process.stderr.readline().decode().strip().rsplit(":", 1)[1].rstrip("/"))
     stalled = ws_client.Client(port, rcvbuf=4096)  # never reads
-    readers = [ws_client.Client(port) for _ in range(CLIENTS - 1)]
+    readers = [ws_client.Client(port) for _ in range(clients - 1)]
     ws_latency, osc_latency, frames = [], [], {c: [] for c in readers}
     time.sleep(2)  # calibration and the first frames
     rss_start = rss_kib(process.pid)
@@ -76,11 +79,11 @@ def main():
     process.terminate()
     process.wait()
     missed = sum(max(f) - min(f) + 1 - len(f) for f in frames.values() if f)
-    print(f"posewire-stream, 3 users at 30 fps, {seconds:.0f} s, {CLIENTS} WebSocket clients (1 never reading)")
+    print(f"posewire-stream, 3 users at 30 fps, {seconds:.0f} s, {clients} WebSocket clients (1 never reading)")
     for name, values in [("WebSocket", ws_latency), ("OSC", osc_latency)]:
         print(f"  {name:9s} frames {len(values):6d}  median {percentile(values, 50):.3f} ms  "
               f"p99 {percentile(values, 99):.3f} ms  max {max(values):.3f} ms")
-    print(f"  frames the 31 reading clients missed: {missed}")
+    print(f"  frames the {clients - 1} reading clients missed: {missed}")
     print(f"  streamer's resident memory: {rss_start} KiB after 2 s, {rss_end} KiB at the end")
 
 
