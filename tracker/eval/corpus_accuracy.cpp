@@ -38,11 +38,13 @@ std::string fmt(const char* f, double v) {
 }
 std::string pct(double share) { return fmt("%.1f %%", share * 100); }
 
-void printGroupTable(const char* title, const std::vector<std::pair<std::string, std::vector<const SequenceFigures*>>>& groups) {
-  std::printf("\n### %s\n\n| %s | sequences | frames with a skeleton | mean mm | within 100 mm | core mean mm | "
-              "limbs within 100 mm | first third mean mm | last third mean mm | right number of users | "
-              "id switches | person a user |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n",
-              title, title);
+void printGroupTable(const char* title,
+                     const std::vector<std::pair<std::string, std::vector<const SequenceFigures*>>>& groups) {
+  std::printf(
+      "\n### %s\n\n| %s | sequences | frames with a skeleton | mean mm | within 100 mm | core mean mm | "
+      "limbs within 100 mm | first third mean mm | last third mean mm | right number of users | "
+      "id switches | person a user |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+      title, title);
   for (const auto& [name, members] : groups) {
     JointErrors e;
     size_t listed = 0, tracked = 0, counted = 0, right = 0, inView = 0, isUser = 0;
@@ -59,8 +61,9 @@ void printGroupTable(const char* title, const std::vector<std::pair<std::string,
     const double n = std::max(1, withSkeleton);
     std::printf("| %s | %zu | %zu of %zu | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n", name.c_str(),
                 members.size(), tracked, listed, fmt("%.0f", g.meanMm).c_str(), pct(g.within100).c_str(),
-                fmt("%.0f", g.coreMeanMm).c_str(), pct(g.limbWithin100).c_str(), fmt("%.0f", first / n).c_str(),
-                fmt("%.0f", last / n).c_str(), pct(counted ? double(right) / double(counted) : 0).c_str(), switches,
+                fmt("%.0f", g.coreMeanMm).c_str(), pct(g.limbWithin100).c_str(),
+                fmt("%.0f", first / n).c_str(), fmt("%.0f", last / n).c_str(),
+                pct(counted ? double(right) / double(counted) : 0).c_str(), switches,
                 pct(inView ? double(isUser) / double(inView) : 0).c_str());
   }
 }
@@ -117,8 +120,10 @@ int main(int argc, char** argv) {
     } else if (a == "--data") {
       o.data = value();
     } else {
-      std::fprintf(stderr, "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
-                           "[--rooms-only] [--write-pins FILE] [--data DIR]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
+                   "[--rooms-only] [--write-pins FILE] [--data DIR]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -135,17 +140,19 @@ int main(int argc, char** argv) {
     std::vector<CorpusSequence> sequences = corpus(o.set, shapes, o.data + "/dance.osceleton");
     if (o.pinned) sequences = pinnedSubset(sequences);
     std::vector<SequenceFigures> results;
-    std::printf("## The %s set%s\n\n| Sequence | frames | skeleton | mean mm | within 100 mm | first / last third "
-                "mm | right users | id switches |\n|---|---|---|---|---|---|---|---|\n",
-                o.set == CorpusSet::HeldOut ? "held-out" : "tuning", o.pinned ? " (the pinned subset)" : "");
+    std::printf(
+        "## The %s set%s\n\n| Sequence | frames | skeleton | mean mm | within 100 mm | first / last third "
+        "mm | right users | id switches |\n|---|---|---|---|---|---|---|---|\n",
+        o.set == CorpusSet::HeldOut ? "held-out" : "tuning", o.pinned ? " (the pinned subset)" : "");
     for (const CorpusSequence& c : sequences) {
       if (!o.only.empty() && c.drawn.name.find(o.only) == std::string::npos) continue;
       results.push_back(measureSequence(c, m));
       const SequenceFigures& r = results.back();
       const GroupFigures g = summariseGroup(r.errors);
-      std::printf("| %s | %zu | %zu | %.0f | %s | %.0f / %.0f | %s | %d |\n", r.name.c_str(), r.frames, r.tracked,
-                  g.meanMm, pct(g.within100).c_str(), r.firstThirdMm, r.lastThirdMm,
-                  pct(r.countedFrames ? double(r.rightCount) / double(r.countedFrames) : 0).c_str(), r.idSwitches);
+      std::printf("| %s | %zu | %zu | %.0f | %s | %.0f / %.0f | %s | %d |\n", r.name.c_str(), r.frames,
+                  r.tracked, g.meanMm, pct(g.within100).c_str(), r.firstThirdMm, r.lastThirdMm,
+                  pct(r.countedFrames ? double(r.rightCount) / double(r.countedFrames) : 0).c_str(),
+                  r.idSwitches);
       std::fflush(stdout);
     }
     std::vector<std::pair<std::string, std::vector<const SequenceFigures*>>> families, bodies;
@@ -177,12 +184,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!o.pinned) {
-    std::printf("\n### Rooms with nobody\n\n| Room | frames | frames with a user | largest user, pixels |\n"
-                "|---|---|---|---|\n");
+    std::printf(
+        "\n### Rooms with nobody\n\n| Room | frames | frames with a user | largest user, pixels |\n"
+        "|---|---|---|---|\n");
     for (const DrawnSequence& room : emptyRooms()) {
       if (!o.only.empty() && room.name.find(o.only) == std::string::npos && !o.roomsOnly) continue;
       const RoomFigures r = measureRoom(room, m);
-      std::printf("| %s | %zu | %zu | %zu |\n", r.name.c_str(), r.frames, r.framesWithUser, r.largestUserPixels);
+      std::printf("| %s | %zu | %zu | %zu |\n", r.name.c_str(), r.frames, r.framesWithUser,
+                  r.largestUserPixels);
       std::fflush(stdout);
     }
   }

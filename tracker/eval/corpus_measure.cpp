@@ -76,7 +76,8 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
     ++r.tracked;
     r.errors.add(tracking.skeleton(), frame.truth, frame.visibility);
     double sum = 0;
-    for (int j = 0; j < kJoints; ++j) sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
+    for (int j = 0; j < kJoints; ++j)
+      sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
     frameMeans.push_back(sum / kJoints);
   }
   const size_t third = frameMeans.size() / 3;

@@ -50,8 +50,8 @@ RoomFigures measureRoom(const DrawnSequence& room, const MeasureOptions& options
 struct GroupFigures {
   size_t positions = 0;
   double meanMm = 0;
-  double within100 = 0;   // share of joint positions within 100 mm
-  double coreMeanMm = 0;  // head, neck, torso, shoulders, hips
+  double within100 = 0;      // share of joint positions within 100 mm
+  double coreMeanMm = 0;     // head, neck, torso, shoulders, hips
   double limbWithin100 = 0;  // elbows, hands, knees, feet
 };
 GroupFigures summariseGroup(const JointErrors& errors);
@@ -76,8 +76,8 @@ struct PinnedFigures {
 };
 using Pins = std::array<PinnedFigures, kFamilies>;
 
-// Text: one line per family, "NAME TRACKED_PERCENT MEAN_MM WITHIN100_PERCENT"; '#' starts a comment. Reading fails
-// (false, with a message) on any other line or a missing family.
+// Text: one line per family, "NAME TRACKED_PERCENT MEAN_MM WITHIN100_PERCENT"; '#' starts a comment. Reading
+// fails (false, with a message) on any other line or a missing family.
 std::string formatPins(const Pins& pins);
 bool parsePins(const std::string& text, Pins& pins, std::string& error);
 

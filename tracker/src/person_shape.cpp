@@ -83,6 +83,16 @@ bool hasHead(const PartShape& shape, const PersonSettings& s) {
          shape.shoulderBandWidth >= s.minShoulderToTop * shape.topBandWidth;
 }
 
+// Whether the head can be judged: the top of the part is in view, and the shoulders' band too
+// unless the part goes on below the picture.
+static bool headJudged(const PartShape& shape, const PersonSettings& s) {
+  return !shape.touchesTop && !(shape.touchesBottom && shape.heightExtent < s.shoulderBandTo);
+}
+
+bool mayBePerson(const PartShape& shape, const PersonSettings& s) {
+  return !shape.touchesTop && shape.width <= s.maxWaitingWidth && hasHead(shape, s);
+}
+
 bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.area < s.minArea) return false;
   if (std::max(shape.heightExtent, shape.width) < s.minExtent) return false;
@@ -91,12 +101,14 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
     if (shape.top > s.maxTopAboveFloor) return false;
     if (!shape.touchesTop && shape.top < s.minTopAboveFloor) return false;
   }
-  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
+      !(headJudged(shape, s) && hasHead(shape, s)))
+    return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
     return false;
   if (shape.fill >= s.blockFill && shape.width >= s.blockMinWidth) return false;
   if (!shape.touchesTop && shape.topBandWidth > s.maxTopBandWidth) return false;
-  if (!shape.touchesTop && !hasHead(shape, s)) return false;
+  if (headJudged(shape, s) && !hasHead(shape, s)) return false;
   return true;
 }
 
@@ -104,7 +116,9 @@ bool couldBePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.area < s.keepArea) return false;
   if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
   if (shape.hasFloor && shape.top > s.maxTopAboveFloor) return false;
-  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
+      !(headJudged(shape, s) && hasHead(shape, s)))
+    return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
     return false;
   return true;

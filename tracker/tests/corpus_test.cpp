@@ -1,7 +1,7 @@
 // The drawn corpus: its split into tuning and held-out sets, the held-out figures pinned per motion
 // family (a change that makes a family worse than its recorded figures fails here; an improvement
 // records the new figures in tracker/eval/pinned_figures.txt in the same commit), and who counts as
-// a user: nobody in a room of furniture.
+// a user: nobody in a room of furniture, a person standing still from the first frame.
 #include "corpus_measure.h"
 #include "person_tracking.h"
 
@@ -58,7 +58,8 @@ TEST(CorpusPins, FileFormat) {
   Pins pins{};
   std::string error;
   std::string all;
-  for (int f = 0; f < kFamilies; ++f) all += std::string(familyName(static_cast<Family>(f))) + " 95 100.5 80\n";
+  for (int f = 0; f < kFamilies; ++f)
+    all += std::string(familyName(static_cast<Family>(f))) + " 95 100.5 80\n";
   ASSERT_TRUE(parsePins("# comment\n\n" + all, pins, error)) << error;
   EXPECT_EQ(pins[3].tracked, 0.95);
   EXPECT_EQ(pins[3].meanMm, 100.5);
@@ -114,6 +115,36 @@ TEST(WhoIsAUser, NobodyInRoomsOfFurnitureWithOrWithoutNoise) {
   for (const DrawnSequence& room : emptyRooms(m.maxFrames)) {
     const RoomFigures r = measureRoom(room, m);
     EXPECT_EQ(r.framesWithUser, 0u) << room.name << ": largest user " << r.largestUserPixels << " pixels";
+  }
+}
+
+TEST(WhoIsAUser, APersonStandingStillFromTheFirstFrameIsFoundWithinThreeSeconds) {
+  constexpr size_t kThreeSeconds = 90;
+  const std::vector<BodyShape> shapes = bodyShapes();
+  // The smallest, the heaviest and one in a coat, each standing perfectly still.
+  for (int number : {0, 31, 4}) {
+    const BodyShape& shape = shapes[static_cast<size_t>(number)];
+    DrawnSequence d;
+    d.name = shape.name;
+    d.scene.depthOnly = true;
+    d.scene.floorY = -1000;
+    d.scene.wallZ = 4500;
+    d.looks[1] = shape.look;
+    simsensor::BodyPose pose;
+    pose.z = 2600;
+    d.scene.frames.assign(kThreeSeconds, {});
+    for (simsensor::SceneFrame& f : d.scene.frames)
+      f.users.push_back({1, simsensor::bodyJoints(shape.build, pose, *d.scene.floorY)});
+    SequencePlayer player(d, kPinnedWidth, kPinnedHeight);
+    PersonTracking tracking;
+    DrawnFrame frame;
+    bool found = false;
+    for (size_t f = 0; f < kThreeSeconds && !found; ++f) {
+      player.draw(f, frame);
+      tracking.process({kPinnedWidth, kPinnedHeight, frame.depth.data()}, player.camera(), std::nullopt);
+      found = !tracking.segmenter().users().empty();
+    }
+    EXPECT_TRUE(found) << shape.name;
   }
 }
 

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# posewire-simsensor against a registry of its own, installed under a folder whose name holds the
-# characters XML escapes, and with an niReg that fails on the step that writes the new entry.
-# usage: simsensor_registration_test.sh SCRIPT MODULE_DIR_FROM_BINDIR MODULE WORK_DIR
+# A registry helper (posewire-simsensor, posewire-tracker) against a registry of its own, installed
+# under a folder whose name holds the characters XML escapes, and with an niReg that fails on the
+# step that writes the new entry. posewire-simsensor also takes a configuration folder.
+# usage: registration_test.sh SCRIPT MODULE_DIR_FROM_BINDIR MODULE WORK_DIR
 set -euo pipefail
 script=$1 module_rel=$2 module_file=$3 work=$4
+tool_name=$(basename "$script")
+case "$tool_name" in
+  posewire-simsensor) module_name=libsimsensor.so config_folders=yes ;;
+  posewire-tracker) module_name=libopentracker.so config_folders=no ;;
+  *) echo "unknown helper $tool_name" >&2; exit 2 ;;
+esac
 rm -rf "$work"
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
@@ -11,9 +18,9 @@ fail() { echo "FAILED: $*"; failed=1; }
 # Installs the script and the module under PREFIX, as cmake --install lays them out.
 install_to() {
   mkdir -p "$1/bin" "$1/bin/$module_rel"
-  cp "$script" "$1/bin/posewire-simsensor"
-  chmod +x "$1/bin/posewire-simsensor"
-  cp "$module_file" "$1/bin/$module_rel/libsimsensor.so"
+  cp "$script" "$1/bin/$tool_name"
+  chmod +x "$1/bin/$tool_name"
+  cp "$module_file" "$1/bin/$module_rel/$module_name"
 }
 
 # A niReg that fails when asked to register (-r) and does what the real one does otherwise.
@@ -34,7 +41,7 @@ for name in "${prefixes[@]}"; do
   echo "== prefix '$name'"
   prefix="$work/$name"
   install_to "$prefix"
-  tool="$prefix/bin/posewire-simsensor"
+  tool="$prefix/bin/$tool_name"
   export OPEN_NI_INSTALL_PATH="$work/registry-$n"
   registry="$OPEN_NI_INSTALL_PATH/var/lib/ni/modules.xml"
   config="$prefix/config"
@@ -43,15 +50,21 @@ for name in "${prefixes[@]}"; do
   "$tool" status >/dev/null && fail "$name: registered before register"
   "$tool" register >/dev/null || fail "$name: register"
   "$tool" status >/dev/null || fail "$name: status after register says not registered"
-  "$tool" register "$config" >/dev/null || fail "$name: register again with a configuration folder"
+  if [ $config_folders = yes ]; then
+    "$tool" register "$config" >/dev/null || fail "$name: register again with a configuration folder"
+    grep -q 'configDir=' "$registry" || fail "$name: the configuration folder was not registered"
+  else
+    "$tool" register >/dev/null || fail "$name: register again"
+  fi
   [ "$(grep -c '<Module ' "$registry")" -eq 1 ] || fail "$name: not exactly one entry: $(cat "$registry")"
-  grep -q 'configDir=' "$registry" || fail "$name: the configuration folder was not registered"
 
-  # The second niReg call (the new entry) fails: the previous entry stays, and so does its folder.
-  before=$(cat "$registry")
-  PATH="$fakes:$PATH" "$tool" register "$prefix" >/dev/null 2>&1 && fail "$name: a failed register exits 0"
-  [ "$(cat "$registry")" = "$before" ] || fail "$name: a failed register changed the registry: $(cat "$registry")"
-  "$tool" status >/dev/null || fail "$name: a failed register lost the entry"
+  if [ $config_folders = yes ]; then
+    # The second niReg call (the new entry) fails: the previous entry stays, and so does its folder.
+    before=$(cat "$registry")
+    PATH="$fakes:$PATH" "$tool" register "$prefix" >/dev/null 2>&1 && fail "$name: a failed register exits 0"
+    [ "$(cat "$registry")" = "$before" ] || fail "$name: a failed register changed the registry: $(cat "$registry")"
+    "$tool" status >/dev/null || fail "$name: a failed register lost the entry"
+  fi
 
   "$tool" unregister >/dev/null || fail "$name: unregister"
   "$tool" status >/dev/null && fail "$name: still registered after unregister"
@@ -62,5 +75,5 @@ for name in "${prefixes[@]}"; do
   "$tool" status >/dev/null && fail "$name: registered after a failed first register"
 done
 
-[ $failed -eq 0 ] && echo "registration: all passed"
+[ $failed -eq 0 ] && echo "$tool_name registration: all passed"
 exit $failed
