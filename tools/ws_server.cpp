@@ -80,13 +80,13 @@ bool WsServer::Start(const Options& options, std::string& error) {
 void WsServer::Serve() {
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      checked::LockGuard lock(mutex_);
       if (stopping_) break;
     }
     if (lws_service(context_, 0) < 0) break;
   }
   SendLastAndClose();
-  std::lock_guard<std::mutex> lock(mutex_);
+  checked::LockGuard lock(mutex_);
   served_ = true;
 }
 
@@ -107,7 +107,7 @@ void WsServer::SendLastAndClose() {
 void WsServer::Publish(const std::string& json) {
   auto frame = std::make_shared<const std::string>(json);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     newest_ = std::move(frame);
     ++newestNumber_;
   }
@@ -117,7 +117,7 @@ void WsServer::Publish(const std::string& json) {
 void WsServer::Stop() {
   if (context_ == nullptr) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     stopping_ = true;
   }
   // Woken every few ms: libwebsockets may sleep until a client does something, and the end must not
@@ -126,7 +126,7 @@ void WsServer::Stop() {
   for (;;) {
     lws_cancel_service(context_);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      checked::LockGuard lock(mutex_);
       if (served_) break;
     }
     std::this_thread::sleep_for(kWakeEvery);
@@ -221,7 +221,7 @@ int WsServer::OnWritable(lws* wsi, Client& client) {
   std::shared_ptr<const std::string> frame;
   uint64_t number;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    checked::LockGuard lock(mutex_);
     frame = newest_;
     number = newestNumber_;
   }

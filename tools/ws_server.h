@@ -12,10 +12,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "checked_mutex.h"
 
 struct lws;
 struct lws_context;
@@ -73,11 +74,11 @@ class WsServer {
   std::thread thread_;
   int port_ = 0;
 
-  std::mutex mutex_;
-  std::shared_ptr<const std::string> newest_;  // guarded by mutex_
-  uint64_t newestNumber_ = 0;                  // guarded by mutex_; 0: nothing published yet
-  bool stopping_ = false;                      // guarded by mutex_
-  bool served_ = false;                        // guarded by mutex_: the service thread has finished
+  checked::Mutex mutex_;
+  std::shared_ptr<const std::string> newest_ GUARDED_BY(mutex_);
+  uint64_t newestNumber_ GUARDED_BY(mutex_) = 0;  // 0: nothing published yet
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool served_ GUARDED_BY(mutex_) = false;  // the service thread has finished
 
   // Service thread only.
   int clients_ = 0;
