@@ -27,6 +27,28 @@ constexpr double kOwnSurfaceMm[kJoints] = {105, 150, 150, 80, 65, 50, 80, 65, 50
 
 double deg(double d) { return d * kPi / 180; }
 
+// The look's thickness factor for the part of the body around a joint.
+double lookScale(const simsensor::BodyLook& look, Joint j) {
+  switch (j) {
+    case Joint::Head:
+      return look.head;
+    case Joint::Neck:
+    case Joint::Torso:
+    case Joint::LeftShoulder:
+    case Joint::RightShoulder:
+    case Joint::LeftHip:
+    case Joint::RightHip:
+      return look.trunk;
+    case Joint::LeftElbow:
+    case Joint::RightElbow:
+    case Joint::LeftHand:
+    case Joint::RightHand:
+      return look.arms;
+    default:
+      return look.legs;
+  }
+}
+
 std::vector<simsensor::SceneFrame> readDance(const std::string& path) {
   std::vector<simsensor::SceneFrame> frames;
   std::string error;
@@ -68,7 +90,7 @@ double bump(double t, double start, double end, double ramp) {
 
 DrawnSequence danceSequence(const std::string& dancePath) {
   return {"dance", "the recorded dance, recorded build", simsensor::makeOsceletonScene(readDance(dancePath)), 1,
-          SideNaming::AsPictured, 1.0};
+          SideNaming::AsPictured, 1.0, {}};
 }
 
 DrawnSequence smallerDancerSequence(const std::string& dancePath, double scale, double girth) {
@@ -102,7 +124,7 @@ DrawnSequence turningDanceSequence(const std::string& dancePath, double maxTurnD
 
 DrawnSequence crouchSequence() {
   DrawnSequence s{"crouch", "facing the sensor at 2.6 m, crouching to knees bent 130° and rising, every 4 s",
-                  bodyModelRoom(), 1, SideNaming::Anatomical, 1.0};
+                  bodyModelRoom(), 1, SideNaming::Anatomical, 1.0, {}};
   const simsensor::BodyBuild build;
   const int frames = 16 * kFps;
   s.scene.frames.resize(frames);
@@ -128,7 +150,7 @@ DrawnSequence armsAcrossSequence() {
   DrawnSequence s{"arms-across",
                   "facing the sensor at 2.5 m: one hand to the front of the belly, the other arm across it, "
                   "both back, every 8 s",
-                  bodyModelRoom(), 1, SideNaming::Anatomical, 1.0};
+                  bodyModelRoom(), 1, SideNaming::Anatomical, 1.0, {}};
   const simsensor::BodyBuild build;
   const int frames = 16 * kFps;
   s.scene.frames.resize(frames);
@@ -155,7 +177,7 @@ DrawnSequence armsAcrossSequence() {
 
 DrawnSequence walkBehindSequence() {
   return {"walk-behind", "standing at 2 m while a second person walks across 1.3 m behind",
-          simsensor::makeWalkBehindScene(), 1, SideNaming::Anatomical, 1.0};
+          simsensor::makeWalkBehindScene(), 1, SideNaming::Anatomical, 1.0, {}};
 }
 
 std::vector<DrawnSequence> allSequences(const std::string& dancePath) {
@@ -180,9 +202,13 @@ DrawnSequence slice(const DrawnSequence& s, size_t first, size_t count) {
 }
 
 SequencePlayer::SequencePlayer(const DrawnSequence& sequence, int width, int height)
-    : sequence_(sequence), width_(width), height_(height), renderer_(sequence.girth) {
-  // Truth is given in the room's frame; with the sensor level it is also the sensor's.
-  if (sequence.scene.tiltDeg != 0) throw std::invalid_argument("a drawn sequence's sensor must be level");
+    : sequence_(sequence),
+      width_(width),
+      height_(height),
+      renderer_(sequence.girth),
+      tiltCos_(std::cos(deg(sequence.scene.tiltDeg))),
+      tiltSin_(std::sin(deg(sequence.scene.tiltDeg))) {
+  for (const auto& [user, look] : sequence.looks) renderer_.setLook(user, look);
 }
 
 Camera SequencePlayer::camera() const {
@@ -202,6 +228,14 @@ void SequencePlayer::draw(size_t frame, DrawnFrame& out) {
     return;
   }
   out.truth = truthOf(*user, sequence_.naming);
+  // Truth is given in the room's frame; a tilted sensor sees it turned about its X axis.
+  if (sequence_.scene.tiltDeg != 0)
+    for (Point3& p : out.truth) {
+      const double y = p.y * tiltCos_ + p.z * tiltSin_, z = -p.y * tiltSin_ + p.z * tiltCos_;
+      p.y = static_cast<float>(y), p.z = static_cast<float>(z);
+    }
+  const auto own = sequence_.looks.find(sequence_.person);
+  const simsensor::BodyLook* look = own != sequence_.looks.end() ? &own->second : nullptr;
   // The renderer's projection: pixel centres at (px + 0.5, py + 0.5).
   const Camera cam = camera();
   for (int j = 0; j < kJoints; ++j) {
@@ -212,7 +246,9 @@ void SequencePlayer::draw(size_t frame, DrawnFrame& out) {
       continue;
     }
     const uint16_t d = out.clean[static_cast<size_t>(v) * w + static_cast<size_t>(u)];
-    const bool hidden = d == 0 || d < p.z - kOwnSurfaceMm[j] * sequence_.girth - kHiddenMarginMm;
+    const double thickness = look != nullptr ? kOwnSurfaceMm[j] * lookScale(*look, static_cast<Joint>(j))
+                                             : kOwnSurfaceMm[j] * sequence_.girth;
+    const bool hidden = d == 0 || d < p.z - thickness - kHiddenMarginMm;
     out.visibility[j] = hidden ? Visibility::Hidden : Visibility::Seen;
   }
 }

@@ -10,6 +10,7 @@
 #include "scene.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct DrawnSequence {
   uint32_t person = 1;      // the scene user whose joints are measured
   SideNaming naming = SideNaming::AsPictured;
   double girth = 1;  // drawn body thickness (simsensor::Renderer), 1 = average build
+  // People drawn with a look of their own (thickness per body part, loose clothes) rather than
+  // `girth`, by scene user id.
+  std::map<uint32_t, simsensor::BodyLook> looks;
 };
 
 // The real dance (testdata/dance.osceleton), as recorded.
@@ -54,7 +58,7 @@ struct DrawnFrame {
   std::vector<uint16_t> clean;   // mm, before the sensor's faults
   std::vector<uint16_t> labels;  // scene user per pixel
   bool personListed = false;     // the measured person is in this frame at all
-  JointPositions truth{};
+  JointPositions truth{};        // in the sensor's frame, also when the scene tilts it
   std::array<Visibility, kJoints> visibility{};
 };
 
@@ -70,6 +74,7 @@ class SequencePlayer {
   const DrawnSequence& sequence_;
   int width_, height_;
   simsensor::Renderer renderer_;
+  double tiltCos_ = 1, tiltSin_ = 0;
 };
 
 }  // namespace tracker::eval

@@ -1,15 +1,9 @@
 #include "background.h"
 
-#include "floor_plane.h"
-
 #include <cmath>
 #include <cstdlib>
 
 namespace tracker {
-
-double Background::threshold(double z) const {
-  return settings_.marginInFront + settings_.stepsInFront * depthStep(z);
-}
 
 void Background::classify(const DepthGrid& grid, std::vector<uint8_t>& foreground) const {
   const size_t n = grid.mm.size();
@@ -21,9 +15,9 @@ void Background::classify(const DepthGrid& grid, std::vector<uint8_t>& foregroun
     const uint16_t b = known ? depth_[i] : 0;
     if (b == 0) {
       const uint16_t user = known ? userDepth_[i] : 0;
-      foreground[i] = user == 0 || z <= user + threshold(user) + settings_.uncovered;
+      foreground[i] = user == 0 || z <= user + settings_.inFront.at(user) + settings_.uncovered;
     } else {
-      foreground[i] = z < b - threshold(b);
+      foreground[i] = z < b - settings_.inFront.at(b);
     }
   }
 }
@@ -50,10 +44,9 @@ void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCe
       age_[i] = 0;
       continue;
     }
-    if (b - z <= threshold(b)) continue;  // the background itself, within noise
+    if (b - z <= settings_.inFront.at(b)) continue;  // the background itself, within noise
     // Something in front that is no user: learn it once it has stayed put.
-    if (age_[i] && std::abs(int(z) - int(candidate_[i])) <=
-                       settings_.sameSurface + threshold(z) - settings_.marginInFront) {
+    if (age_[i] && std::abs(int(z) - int(candidate_[i])) <= settings_.sameSurface.at(z)) {
       if (++age_[i] >= settings_.absorbFrames) {
         b = z;
         age_[i] = 0;

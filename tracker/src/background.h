@@ -14,14 +14,13 @@
 namespace tracker {
 
 struct BackgroundSettings {
-  // In front of the background by more than this plus `stepsInFront` depth steps: foreground.
-  double marginInFront = 30;  // mm
-  double stepsInFront = 5;    // depth steps (depthStep(z))
+  // In front of the background by more than this: foreground.
+  DepthTolerance inFront{30, 5};
   // A surface that stays in front of the background, outside any user, for this long is learned.
   int absorbFrames = 90;  // frames (3 s at 30 fps)
-  // Within this of the stored depth a surface counts as the same one.
-  double sameSurface = 40;  // mm, plus stepsInFront depth steps
-  // Where a user stood and the background is not known yet, a depth this far (plus the margin)
+  // Within this of the waiting candidate's depth a surface counts as the same one.
+  DepthTolerance sameSurface{40, 5};
+  // Where a user stood and the background is not known yet, a depth this far (plus `inFront`)
   // behind the user is the uncovered background, not a body part.
   double uncovered = 200;  // mm
 };
@@ -40,7 +39,6 @@ class Background {
   bool knows(size_t cell) const { return cell < depth_.size() && depth_[cell] != 0; }
 
  private:
-  double threshold(double z) const;
   BackgroundSettings settings_;
   std::vector<uint16_t> depth_;      // mm, 0 = not known
   std::vector<uint16_t> candidate_;  // mm: the surface waiting to be learned

@@ -55,6 +55,19 @@ struct DepthGrid {
   float cellSizePerMm = 0;
 };
 
+// Sensor noise at depth z (mm): the depth step of a structured-light sensor grows with z².
+inline double depthStep(double z) { return 2.9e-6 * z * z; }
+
+// How far two depths may differ and still count as one surface: a fixed part and a number of the
+// sensor's depth steps at the depth, so the tolerance grows with the noise. Every stage that compares
+// depths owns one of these per comparison, so tuning one leaves the others alone.
+struct DepthTolerance {
+  double base = 0;   // mm
+  double steps = 0;  // depth steps (depthStep(z))
+  // The tolerance at depth z, in mm.
+  double at(double z) const { return base + steps * depthStep(z); }
+};
+
 int gridStepFor(int width);
 // Fills `grid` (reusing its storage) from `depth`. Depth above kMaxUsableDepth counts as none.
 void reduceDepth(const DepthView& depth, const Camera& camera, DepthGrid& grid);

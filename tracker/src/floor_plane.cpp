@@ -1,5 +1,9 @@
 #include "floor_plane.h"
 
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
+#include <Eigen/LU>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -34,7 +38,7 @@ bool plausible(const FloorPlane& p, const FloorSettings& s) {
 }
 
 bool isInlier(const FloorPlane& p, const Point3& q, const FloorSettings& s, double scale = 1) {
-  return std::fabs(p.height(q)) <= scale * (s.inlierDistance + depthStep(q.z));
+  return std::fabs(p.height(q)) <= scale * s.inlier.at(q.z);
 }
 
 // Least-squares plane through the inliers: y as a linear function of x and z is well posed for any
@@ -55,23 +59,12 @@ std::optional<FloorPlane> refine(const std::vector<Point3>& pts, const FloorPlan
     sy += q.y;
   }
   if (n < 3) return std::nullopt;
-  // Solve [sxx sxz sx; sxz szz sz; sx sz n] [a b c]' = [sxy szy sy]' for y = a x + b z + c.
-  const double m[3][3] = {{sxx, sxz, sx}, {sxz, szz, sz}, {sx, sz, n}};
-  const double r[3] = {sxy, szy, sy};
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  if (std::fabs(det) < 1e-9) return std::nullopt;
-  auto solveCol = [&](int col) {
-    double t[3][3];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) t[i][j] = j == col ? r[i] : m[i][j];
-    return (t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) -
-            t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
-            t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0])) /
-           det;
-  };
-  const double a = solveCol(0), b = solveCol(1), c = solveCol(2);
+  // The normal equations of y = a x + b z + c; all inliers on one line leave them singular.
+  Eigen::Matrix3d m;
+  m << sxx, sxz, sx, sxz, szz, sz, sx, sz, n;
+  if (std::fabs(m.determinant()) < 1e-9) return std::nullopt;
+  const Eigen::Vector3d abc = m.ldlt().solve(Eigen::Vector3d(sxy, szy, sy));
+  const double a = abc[0], b = abc[1], c = abc[2];
   // y - a x - b z - c = 0  →  normal (-a, 1, -b) scaled to unit length.
   const double len = std::sqrt(a * a + 1 + b * b);
   FloorPlane out{-a / len, 1 / len, -b / len, -c / len};
@@ -104,7 +97,7 @@ std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::option
   };
   auto nothingBelow = [&](const FloorPlane& p) {
     size_t below = 0;
-    for (const Point3& q : all) below += p.height(q) < -(s.inlierDistance + 3 * depthStep(q.z));
+    for (const Point3& q : all) below += p.height(q) < -s.below.at(q.z);
     return below <= s.maxShareBelow * all.size();
   };
   std::optional<FloorPlane> best;

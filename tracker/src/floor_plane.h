@@ -15,14 +15,15 @@ struct FloorSettings {
   // The floor lies this far below the sensor, at most and at least.
   double minSensorHeight = 300;   // mm
   double maxSensorHeight = 3500;  // mm
-  // A point belongs to the plane within this distance, plus the sensor's noise at its depth.
-  double inlierDistance = 25;  // mm
+  // A point belongs to the plane within this distance of it.
+  DepthTolerance inlier{25, 1};
   // The plane must hold this share of the lower picture's valid cells, and at least minInliers.
   double minInlierShare = 0.10;
   int minInliers = 150;  // cells of the grid (fewer are scored when the grid is thinned)
   // Nothing is seen through a floor: a plane with more than this share of the picture's valid
-  // cells below it (beyond the inlier band) is a cut through something standing, not the floor.
+  // cells farther than `below` beneath it is a cut through something standing, not the floor.
   double maxShareBelow = 0.02;
+  DepthTolerance below{25, 3};
   int iterations = 60;
   // With last frame's plane still fitting, fewer fresh guesses are needed.
   int iterationsWithPrevious = 8;
@@ -43,8 +44,5 @@ struct FloorPlane {
 // Deterministic for a given grid and previous plane (a fixed-seed generator), so runs repeat.
 std::optional<FloorPlane> estimateFloor(const DepthGrid& grid, const std::optional<FloorPlane>& previous,
                                         const FloorSettings& settings = {});
-
-// Sensor noise at depth z (mm): the depth step of a structured-light sensor grows with z².
-inline double depthStep(double z) { return 2.9e-6 * z * z; }
 
 }  // namespace tracker

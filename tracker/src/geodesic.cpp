@@ -1,7 +1,5 @@
 #include "geodesic.h"
 
-#include "floor_plane.h"
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -25,7 +23,7 @@ void Geodesic::spread(const BodyPoints& body) {
     const Vec3& p = body.points[i];
     const int cell = body.cells[i];
     const int gx = cell % width, gy = cell / width;
-    const double jump = settings_.jumpBase + settings_.jumpSteps * depthStep(p.z());
+    const double jump = settings_.jump.at(p.z());
     for (int k = 0; k < 8; ++k) {
       const int nx = gx + kDx[k], ny = gy + kDy[k];
       if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;

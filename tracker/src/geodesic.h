@@ -3,6 +3,7 @@
 #pragma once
 
 #include "body_points.h"
+#include "depth_grid.h"
 
 #include <utility>
 #include <vector>
@@ -10,10 +11,9 @@
 namespace tracker {
 
 struct GeodesicSettings {
-  // Neighbouring cells are joined when their depths differ by less than this plus `jumpSteps` depth
-  // steps: a hand held in front of the chest is reached along the arm, not across the gap.
-  double jumpBase = 50;  // mm
-  double jumpSteps = 2;  // depth steps (depthStep(z))
+  // Neighbouring cells are joined when their depths differ by no more than this: a hand held in
+  // front of the chest is reached along the arm, not across the gap.
+  DepthTolerance jump{50, 2};
   int maxExtremities = 6;
   // An extremity lies at least this far from the centre and from every earlier extremity.
   double minDistance = 200;  // mm, along the surface

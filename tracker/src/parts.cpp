@@ -1,7 +1,5 @@
 #include "parts.h"
 
-#include "floor_plane.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -35,8 +33,8 @@ void joinAcrossOccluders(const DepthGrid& grid, std::vector<uint16_t>& labels, s
       const double maxGap = s.maxOccluderWidth / grid.cellSize(here);
       // Across anything but this part (nearer things, holes, the background) to the next part at
       // this depth; joined only if something nearer was crossed.
-      const double nearer = s.edgeBase + s.edgeSteps * depthStep(here);
-      const double same = s.occludedJoin + s.edgeSteps * depthStep(here);
+      const double nearer = s.occluderInFront.at(here);
+      const double same = s.occludedJoin.at(here);
       bool occluded = false;
       int g = x + 1;
       for (; g < length && g - x <= maxGap && label(g) != label(x); ++g) {
@@ -99,7 +97,7 @@ void findParts(const DepthGrid& grid, const std::vector<uint8_t>& foreground, st
       part.minX = std::min(part.minX, x), part.maxX = std::max(part.maxX, x);
       part.minY = std::min(part.minY, y), part.maxY = std::max(part.maxY, y);
       const int z = grid.mm[c];
-      const double limit = s.edgeBase + s.edgeSteps * depthStep(z);
+      const double limit = s.edge.at(z);
       auto visit = [&](int n) {
         if (foreground[n] && !labels[n] && std::abs(grid.mm[n] - z) <= limit) {
           labels[n] = label;

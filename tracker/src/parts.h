@@ -11,14 +11,16 @@
 namespace tracker {
 
 struct PartSettings {
-  double edgeBase = 30;  // mm
-  double edgeSteps = 6;  // depth steps (depthStep(z)) added to edgeBase
-  int minCells = 12;     // cells: smaller parts are noise and are dropped at once
+  // Neighbouring cells join where their depths differ by no more than this.
+  DepthTolerance edge{30, 6};
+  int minCells = 12;  // cells: smaller parts are noise and are dropped at once
   // Parts at the same depth seen either side of something nearer (or of a hole: the shadow band),
   // left and right or above and below, are one body cut by an occluder: a person behind another,
-  // or behind an arm or a table. Joined if their depths on the two sides of the gap differ by less
-  // than this plus `edgeSteps` depth steps, and the gap is at most `maxOccluderWidth` wide.
-  double occludedJoin = 150;      // mm
+  // or behind an arm or a table. Joined if their depths on the two sides of the gap differ by no
+  // more than `occludedJoin`, something in the gap is nearer by more than `occluderInFront`, and
+  // the gap is at most `maxOccluderWidth` wide.
+  DepthTolerance occludedJoin{150, 6};
+  DepthTolerance occluderInFront{30, 6};
   double maxOccluderWidth = 700;  // mm
 };
 

@@ -1,40 +1,12 @@
 #include "person_shape.h"
 
+#include <Eigen/Core>
+#include <Eigen/Eigenvalues>
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace tracker {
-namespace {
-
-// Eigenvalues of a symmetric 3×3 matrix, ascending (the closed form for real symmetric matrices).
-std::array<double, 3> symmetricEigenvalues(const double a[3][3]) {
-  const double p1 = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-  std::array<double, 3> e;
-  if (p1 < 1e-12) {
-    e = {a[0][0], a[1][1], a[2][2]};
-  } else {
-    const double q = (a[0][0] + a[1][1] + a[2][2]) / 3;
-    const double p2 = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) +
-                      (a[2][2] - q) * (a[2][2] - q) + 2 * p1;
-    const double p = std::sqrt(p2 / 6);
-    double b[3][3];
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) b[i][j] = (a[i][j] - (i == j ? q : 0)) / p;
-    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
-                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
-                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
-    const double r = std::clamp(det / 2, -1.0, 1.0);
-    const double phi = std::acos(r) / 3;
-    const double e1 = q + 2 * p * std::cos(phi);
-    const double e3 = q + 2 * p * std::cos(phi + 2 * M_PI / 3);
-    e = {e3, 3 * q - e1 - e3, e1};
-  }
-  std::sort(e.begin(), e.end());
-  return e;
-}
-
-}  // namespace
 
 PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label,
                        const Part& part, const std::optional<FloorPlane>& floor, const PersonSettings& s) {
@@ -73,10 +45,14 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
   shape.top = maxUp;
   const double mx = sx / sw, my = sy / sw, mz = sz / sw;
   shape.centre = {static_cast<float>(mx), static_cast<float>(my), static_cast<float>(mz)};
-  const double cov[3][3] = {{sxx / sw - mx * mx, sxy / sw - mx * my, sxz / sw - mx * mz},
-                            {sxy / sw - mx * my, syy / sw - my * my, syz / sw - my * mz},
-                            {sxz / sw - mx * mz, syz / sw - my * mz, szz / sw - mz * mz}};
-  const auto e = symmetricEigenvalues(cov);
+  Eigen::Matrix3d cov;
+  cov << sxx / sw - mx * mx, sxy / sw - mx * my, sxz / sw - mx * mz,  //
+      sxy / sw - mx * my, syy / sw - my * my, syz / sw - my * mz,     //
+      sxz / sw - mx * mz, syz / sw - my * mz, szz / sw - mz * mz;
+  // Variances along the part's principal axes, ascending: the least gives its thickness, the middle
+  // one the size of the sheet it makes.
+  const Eigen::Vector3d e =
+      Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(cov, Eigen::EigenvaluesOnly).eigenvalues();
   shape.thickness = std::sqrt(std::max(0.0, e[0]));
   shape.sheetSize = 2 * std::sqrt(std::max(0.0, e[1]));
   const double box = shape.width * shape.heightExtent;

@@ -40,8 +40,7 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
         const size_t c = static_cast<size_t>(gy) * grid_.width + gx;
         if (!foreground_[c]) continue;
         const Point3 p = grid_.point(gx, gy);
-        if (floor_->height(p) < settings_.floorBand + settings_.floorBandSteps * depthStep(p.z))
-          foreground_[c] = 0;
+        if (floor_->height(p) < settings_.floorBand.at(p.z)) foreground_[c] = 0;
       }
   }
   findParts(grid_, foreground_, partLabels_, parts_, settings_.parts);
@@ -81,8 +80,7 @@ void Segmenter::expandLabels(const DepthView& depth, std::vector<uint16_t>& labe
       const uint32_t id = userCells_[c];
       if (!id) continue;
       const int cellZ = grid_.mm[c];
-      const int tolerance =
-          static_cast<int>(settings_.parts.edgeBase + settings_.parts.edgeSteps * depthStep(cellZ));
+      const int tolerance = static_cast<int>(settings_.pixelOnCell.at(cellZ));
       for (int x = gx * step; x < (gx + 1) * step; ++x) {
         const int z = in[x];
         if (z && std::abs(z - cellZ) <= tolerance) out[x] = static_cast<uint16_t>(id);

@@ -27,8 +27,9 @@ struct SegmenterSettings {
   TrackSettings tracks;
   LoosePartSettings looseParts;
   // Cells this close to the floor are floor (feet merge with it anyway).
-  double floorBand = 60;      // mm
-  double floorBandSteps = 3;  // depth steps added to floorBand
+  DepthTolerance floorBand{60, 3};
+  // A pixel takes its grid cell's user where its own depth is this close to the cell's.
+  DepthTolerance pixelOnCell{30, 6};
 };
 
 class Segmenter {

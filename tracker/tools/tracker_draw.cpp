@@ -3,7 +3,8 @@
 //
 // Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, or an
 // .oni recording), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
-// dance-small, dance-turning, crouch, arms-across, walk-behind; 640 × 480), up to frame FRAME
+// dance-small, dance-turning, crouch, arms-across, walk-behind; a corpus sequence or empty room of
+// tracker/eval/corpus.h by its name, as tracker-corpus-accuracy lists them; 640 × 480), up to frame FRAME
 // (0-based) and writes that frame as a picture: depth in grey (near is bright), users in colour, a
 // guide line every 40 px to read pixel positions off. Prints each frame's parts with their measures
 // and the user events.
@@ -13,6 +14,7 @@
 // cyan, and leaves out the guide lines. A single raw frame is then shown kStillRepeats times, as a
 // person standing still, so that calibration can complete.
 #include "depth_files.h"
+#include "corpus.h"
 #include "drawn_sequences.h"
 #include "oni_reader.h"
 #include "person_tracking.h"
@@ -85,10 +87,15 @@ int main(int argc, char** argv) {
   const int wanted = std::atoi(args[1].c_str());
   std::vector<DepthFrame> frames;
   std::vector<eval::DrawnSequence> sequences;
+  const std::vector<eval::BodyShape> shapes = eval::bodyShapes();
   const eval::DrawnSequence* sequence = nullptr;
   try {
     if (drawn) {
       sequences = eval::allSequences(TRACKER_SHARED_DATA "/dance.osceleton");
+      for (eval::CorpusSet set : {eval::CorpusSet::Tuning, eval::CorpusSet::HeldOut})
+        for (eval::CorpusSequence& c : eval::corpus(set, shapes, TRACKER_SHARED_DATA "/dance.osceleton"))
+          sequences.push_back(std::move(c.drawn));
+      for (eval::DrawnSequence& room : eval::emptyRooms()) sequences.push_back(std::move(room));
       for (const eval::DrawnSequence& s : sequences)
         if (s.name == input) sequence = &s;
       if (sequence == nullptr) throw std::runtime_error("no drawn sequence " + input);

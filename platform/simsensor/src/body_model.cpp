@@ -41,23 +41,35 @@ std::array<Position, kJointCount> bodyJoints(const BodyBuild& b, const BodyPose&
   const V forward{std::sin(p.heading), 0, -std::cos(p.heading)};
   const V left{std::cos(p.heading), 0, std::sin(p.heading)};  // forward x up
 
+  // The trunk's own frame: bent forward, then leaning sideways. The arms move in it; the legs in
+  // the body's.
+  V trunkUp = up, trunkForward = forward, trunkLeft = left;
+  if (p.trunkFlex != 0) {
+    trunkUp = bend(up, forward, p.trunkFlex);
+    trunkForward = bend(forward, up * -1.0, p.trunkFlex);
+  }
+  if (p.trunkLean != 0) {
+    trunkUp = bend(trunkUp, left, p.trunkLean);
+    trunkLeft = bend(left, up * -1.0, p.trunkLean);
+  }
+
   std::array<Position, kJointCount> j{};
   const V waist{p.x, floorY + b.waistHeight + p.rise, p.z};
-  const V torso = waist + up * b.spine;
-  const V neck = torso + up * b.chest;
-  j[0] = pos(neck + up * b.head);
+  const V torso = waist + trunkUp * b.spine;
+  const V neck = torso + trunkUp * b.chest;
+  j[0] = pos(neck + trunkUp * b.head);
   j[1] = pos(neck);
   j[2] = pos(torso);
   j[3] = pos(waist);
 
   for (int side = 0; side < 2; ++side) {
-    const V out = left * (side == 0 ? 1.0 : -1.0);
+    const V out = trunkLeft * (side == 0 ? 1.0 : -1.0);
     const int arm = side == 0 ? 4 : 10;  // index of the collar joint (5 or 11) - 1
-    const V shoulder = neck + out * b.shoulderHalf - up * 20.0;
-    V upper = bend(up * -1.0, out, p.shoulderAbduct[side]);
-    upper = bend(upper, forward, p.shoulderFlex[side]);
+    const V shoulder = neck + out * b.shoulderHalf - trunkUp * 20.0;
+    V upper = bend(trunkUp * -1.0, out, p.shoulderAbduct[side]);
+    upper = bend(upper, trunkForward, p.shoulderFlex[side]);
     const V elbow = shoulder + upper * b.upperArm;
-    V lower = bend(upper, forward * (1 - p.forearmUp[side]) + up * p.forearmUp[side], p.elbow[side]);
+    V lower = bend(upper, trunkForward * (1 - p.forearmUp[side]) + trunkUp * p.forearmUp[side], p.elbow[side]);
     lower = bend(lower, out * -1.0, p.wave[side]);
     const V wrist = elbow + lower * b.forearm;
     const V hand = wrist + lower * b.hand;
@@ -69,7 +81,7 @@ std::array<Position, kJointCount> bodyJoints(const BodyBuild& b, const BodyPose&
     j[arm + 5] = pos(hand + lower * b.fingers);
 
     const int leg = side == 0 ? 16 : 20;  // index of the hip joint (17 or 21) - 1
-    const V hip = waist + out * b.hipHalf - up * 60.0;
+    const V hip = waist + left * (side == 0 ? b.hipHalf : -b.hipHalf) - up * 60.0;
     const V thigh = bend(up * -1.0, forward, p.hipFlex[side]);
     const V knee = hip + thigh * b.thigh;
     const V shin = bend(thigh, forward * -1.0, p.knee[side]);

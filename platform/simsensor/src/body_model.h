@@ -25,6 +25,8 @@ struct BodyPose {                           // angles in rad; index 0 = the body
   double x = 0, z = 2200;                   // waist over the floor, mm
   double rise = 0;                          // waist above its standing height, mm
   double heading = 0;                       // 0 faces the sensor; positive turns the face towards +X
+  double trunkFlex = 0;                     // the trunk bent forward at the waist
+  double trunkLean = 0;                     // the trunk leaning towards the body's left side
   double hipFlex[2] = {0, 0};               // thigh forward (negative: backward)
   double knee[2] = {0, 0};                  // shin bent backward from the thigh
   double shoulderAbduct[2] = {0.12, 0.12};  // upper arm out to the side from hanging

@@ -198,6 +198,34 @@ void drawSphere(const View& p, uint32_t w, uint32_t h, const Vec& c, double r, u
   }
 }
 
+// Which part of the body the capsule ending at a joint belongs to, as the look's factor for it.
+double regionScale(const BodyLook& look, int joint) {
+  if (joint <= 2) return look.head;
+  if (joint <= 4 || joint == 5 || joint == 11 || joint == 17 || joint == 21) return look.trunk;
+  if (joint <= 16) return look.arms;
+  return look.legs;
+}
+
+// Loose clothes: a cone from the waist (or the torso joint) towards the middle of the knees, as wide
+// as the trunk at the top and clothHemRadiusMm at the hem.
+template <typename Taper>
+void drawCloth(const BodyLook& look, const SceneUser& user, uint32_t jointMask, Taper taper) {
+  constexpr int kTorso = 3, kWaist = 4, kLeftKnee = 18, kRightKnee = 22;
+  for (int j : {kTorso, kWaist, kLeftKnee, kRightKnee})
+    if (!(jointMask >> j & 1u)) return;
+  const int top = look.clothFromTorso ? kTorso : kWaist;
+  const Position& a = user.joints[top - 1];
+  const Position& l = user.joints[kLeftKnee - 1];
+  const Position& r = user.joints[kRightKnee - 1];
+  const double kx = (l.x + r.x) / 2 - a.x, ky = (l.y + r.y) / 2 - a.y, kz = (l.z + r.z) / 2 - a.z;
+  const double toKnees = std::sqrt(kx * kx + ky * ky + kz * kz);
+  if (!(toKnees > 0)) return;
+  const double f = look.clothLengthMm / toKnees;
+  const Position hem{static_cast<float>(a.x + kx * f), static_cast<float>(a.y + ky * f),
+                     static_cast<float>(a.z + kz * f)};
+  taper(a, hem, kRadius[top] * look.trunk, look.clothHemRadiusMm);
+}
+
 }  // namespace
 
 void Renderer::makeBackground(const Scene& scene, uint32_t width, uint32_t height) {
@@ -231,21 +259,27 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
   const uint32_t jointMask = scene.jointMask;
   for (const SceneUser& user : frame->users) {
     const uint16_t label = static_cast<uint16_t>(user.id);
-    auto capsule = [&](int ja, int jb, double radius) {
-      const Position& a = user.joints[ja - 1];
-      const Position& b = user.joints[jb - 1];
+    const auto own = looks_.find(user.id);
+    const BodyLook look = own != looks_.end()
+                              ? own->second
+                              : BodyLook{bodyGirth_, bodyGirth_, bodyGirth_, bodyGirth_, 0, 0, false};
+    // A capsule that may taper: spheres from radius ra at joint a to rb at joint b.
+    auto taper = [&](const Position& a, const Position& b, double ra, double rb) {
       const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
       const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
-      // Spheres half a radius apart, at most kMaxCapsuleSteps + 1 of them; counted in double, as
-      // a joint may lie as far away as a float reaches (the scene takes any finite number).
-      radius *= bodyGirth_;
-      const double spacing = len / (radius * 0.5);
+      // Spheres half the smaller radius apart, at most kMaxCapsuleSteps + 1 of them; counted in
+      // double, as a joint may lie as far away as a float reaches (the scene takes any finite number).
+      const double spacing = len / (std::min(ra, rb) * 0.5);
       const int steps = spacing < kMaxCapsuleSteps - 1 ? 1 + static_cast<int>(spacing) : kMaxCapsuleSteps;
       for (int s = 0; s <= steps; ++s) {
         const double t = static_cast<double>(s) / steps;
         const Vec c = v.toCamera({a.x + dx * t, a.y + dy * t, a.z + dz * t});
-        drawSphere(v, width, height, c, radius, label, depth, labels);
+        drawSphere(v, width, height, c, ra + (rb - ra) * t, label, depth, labels);
       }
+    };
+    auto capsule = [&](int ja, int jb, double radius) {
+      radius *= regionScale(look, jb);
+      taper(user.joints[ja - 1], user.joints[jb - 1], radius, radius);
     };
     if (jointMask >> 1 & 1u) capsule(1, 1, kRadius[1]);
     auto chain = [&](const Chain& c, double fixedRadius) {
@@ -259,6 +293,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
     };
     for (const Chain& c : kChains) chain(c, 0);
     for (const Chain& c : kFlanks) chain(c, kFlankRadius);
+    if (look.clothLengthMm > 0) drawCloth(look, user, jointMask, taper);
   }
 }
 

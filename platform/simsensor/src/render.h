@@ -7,6 +7,7 @@
 #include "scene.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace simsensor {
@@ -18,11 +19,25 @@ constexpr double kVerticalFov = 0.78980943449644714;
 constexpr uint16_t kMaxDepthMm = 10000;
 constexpr double kNearestMm = 400;  // a Kinect sees nothing nearer
 
+// How one drawn person looks beyond the positions of their joints: the thickness of each part of
+// the body (factors on the capsule radii of an adult of average build) and loose clothes, a cone
+// that hangs from the waist (a skirt) or from the torso joint (a coat) towards the knees.
+struct BodyLook {
+  double head = 1, trunk = 1, arms = 1, legs = 1;
+  double clothLengthMm = 0;     // along the body from where it starts; 0: no loose clothes
+  double clothHemRadiusMm = 0;  // the cone's radius at its lower end
+  bool clothFromTorso = false;  // a coat (from the torso joint) rather than a skirt (from the waist)
+};
+
 class Renderer {
  public:
   // bodyGirth scales the thickness of every drawn body (the capsule radii), not its bone lengths:
-  // 1 is an adult of average build, 0.8 a slimmer person. Each scene's people share it.
+  // 1 is an adult of average build, 0.8 a slimmer person. Each scene's people share it, unless a
+  // look of their own is set.
   explicit Renderer(double bodyGirth = 1.0) : bodyGirth_(bodyGirth) {}
+
+  // Draws the user with this id with a look of their own from now on.
+  void setLook(uint32_t user, const BodyLook& look) { looks_[user] = look; }
 
   // Fills depth (mm, 0 = no reading) and labels (user id, 0 = not a user), width * height each.
   // frame may be null (the room alone). backdrop, when given, is a width * height depth map (a
@@ -37,6 +52,7 @@ class Renderer {
   void makeBackground(const Scene& scene, uint32_t width, uint32_t height);
 
   double bodyGirth_;
+  std::map<uint32_t, BodyLook> looks_;
   const Scene* bgScene_ = nullptr;
   uint32_t bgWidth_ = 0, bgHeight_ = 0;
   std::vector<uint16_t> background_;  // the room and the scene's own objects
