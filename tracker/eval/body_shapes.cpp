@@ -35,8 +35,8 @@ std::vector<BodyShape> bodyShapes() {
     s.heldOut = (h + g) % 4 == 1;
     const double heightStep = (kTallestMm - kShortestMm) / (kHeightLevels - 1);
     const double girthStep = (kHeaviestWaistCm - kSlimmestWaistCm) / (kGirthLevels - 1);
-    s.heightMm = std::clamp(kShortestMm + heightStep * (h + between(rng, -kLevelJitter, kLevelJitter)), kShortestMm,
-                            kTallestMm);
+    s.heightMm = std::clamp(kShortestMm + heightStep * (h + between(rng, -kLevelJitter, kLevelJitter)),
+                            kShortestMm, kTallestMm);
     s.waistCm = std::clamp(kSlimmestWaistCm + girthStep * (g + between(rng, -kLevelJitter, kLevelJitter)),
                            kSlimmestWaistCm, kHeaviestWaistCm);
 

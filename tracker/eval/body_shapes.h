@@ -18,10 +18,10 @@
 namespace tracker::eval {
 
 struct BodyShape {
-  int number = 0;        // 0 .. kBodyShapes - 1, stable: the split into tuning and held-out names it
-  std::string name;      // e.g. "s07-1.56m-104cm-skirt"
-  double heightMm = 0;   // standing, floor to the top of the head
-  double waistCm = 0;    // around the drawn waist
+  int number = 0;       // 0 .. kBodyShapes - 1, stable: the split into tuning and held-out names it
+  std::string name;     // e.g. "s07-1.56m-104cm-skirt"
+  double heightMm = 0;  // standing, floor to the top of the head
+  double waistCm = 0;   // around the drawn waist
   simsensor::BodyBuild build;
   simsensor::BodyLook look;
   bool heldOut = false;  // never used for tuning

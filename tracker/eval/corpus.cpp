@@ -58,7 +58,8 @@ Setting settingFor(int k, std::mt19937& rng) {
       s = {between(rng, 1700, 2100), between(rng, 500, 700), between(rng, -8, -3), between(rng, -150, 150)};
       break;
     default:
-      s = {between(rng, 2500, 3300), between(rng, 1000, 1400), between(rng, -10, 10), between(rng, -400, 400)};
+      s = {between(rng, 2500, 3300), between(rng, 1000, 1400), between(rng, -10, 10),
+           between(rng, -400, 400)};
       break;
   }
   return s;
@@ -75,7 +76,8 @@ Scene room(const Setting& s, uint32_t seed) {
   return scene;
 }
 
-std::array<Position, simsensor::kJointCount> jointsOf(const BodyShape& shape, BodyPose pose, const Scene& scene) {
+std::array<Position, simsensor::kJointCount> jointsOf(const BodyShape& shape, BodyPose pose,
+                                                      const Scene& scene) {
   pose = grounded(shape.build, pose, pose.rise);
   return simsensor::bodyJoints(shape.build, pose, *scene.floorY);
 }
@@ -88,7 +90,8 @@ void fill(CorpusSequence& c, const std::vector<std::pair<const BodyShape*, Motio
   const size_t frames = static_cast<size_t>(c.seconds * kFps);
   Scene& scene = c.drawn.scene;
   scene.frames.resize(frames);
-  for (size_t i = 0; i < people.size(); ++i) c.drawn.looks[static_cast<uint32_t>(i + 1)] = people[i].first->look;
+  for (size_t i = 0; i < people.size(); ++i)
+    c.drawn.looks[static_cast<uint32_t>(i + 1)] = people[i].first->look;
   for (size_t f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / kFps;
     for (size_t i = 0; i < people.size(); ++i) {
@@ -142,13 +145,27 @@ void armMove(BodyPose& p, int side, ArmMove m, double amount) {
     p.forearmUp[side] = up;
   };
   switch (m) {
-    case ArmMove::Overhead: set(2.8, 0.1, 0.2, 0, 0); break;
-    case ArmMove::Across: set(0.1, 1.0, 1.3, 1.15, 0); break;
-    case ArmMove::Belly: set(0.15, 0.35, 1.45, 0.95, 0); break;
-    case ArmMove::Hips: set(0.75, -0.15, 1.5, 0.7, 0); break;
-    case ArmMove::Behind: set(0.2, -0.5, 1.35, 1.2, 0); break;
-    case ArmMove::Reach: set(0.1, 1.45, 0.05, 0, 0); break;
-    case ArmMove::Wave: set(1.3, 0.2, 1.4, 0, 1); break;
+    case ArmMove::Overhead:
+      set(2.8, 0.1, 0.2, 0, 0);
+      break;
+    case ArmMove::Across:
+      set(0.1, 1.0, 1.3, 1.15, 0);
+      break;
+    case ArmMove::Belly:
+      set(0.15, 0.35, 1.45, 0.95, 0);
+      break;
+    case ArmMove::Hips:
+      set(0.75, -0.15, 1.5, 0.7, 0);
+      break;
+    case ArmMove::Behind:
+      set(0.2, -0.5, 1.35, 1.2, 0);
+      break;
+    case ArmMove::Reach:
+      set(0.1, 1.45, 0.05, 0, 0);
+      break;
+    case ArmMove::Wave:
+      set(1.3, 0.2, 1.4, 0, 1);
+      break;
   }
 }
 
@@ -292,7 +309,8 @@ std::vector<SceneObject> chairFor(const BodyShape& shape, const BodyPose& sittin
   chair.push_back(box(x - half, seatTop - 40, back - depthMm, x + half, seatTop, back));
   chair.push_back(box(x - half, seatTop, back, x + half, seatTop + 480, back + 30));
   for (double cx : {x - half + 15, x + half - 15})
-    for (double cz : {back - depthMm + 15, back - 15}) chair.push_back(box(cx - 15, floor, cz - 15, cx + 15, seatTop - 40, cz + 15));
+    for (double cz : {back - depthMm + 15, back - 15})
+      chair.push_back(box(cx - 15, floor, cz - 15, cx + 15, seatTop - 40, cz + 15));
   return chair;
 }
 
@@ -319,9 +337,12 @@ std::vector<KeyPose> sittingKeys(const Setting& s, const BodyShape& shape, std::
   const BodyPose seated = sittingPose(s, between(rng, -0.1, 0.15));
   BodyPose seatedArms = seated;
   armMove(seatedArms, static_cast<int>(rng() % 2), ArmMove::Reach, 0.8);
-  return {{stand, 0.8, between(rng, 0.5, 1.0)}, {halfway, between(rng, 0.9, 1.3), 0},
-          {seated, 0.8, between(rng, 0.8, 1.5)},  {seatedArms, 0.8, 0.5},
-          {seated, 0.8, 0.5},                      {halfway, 0.9, 0}};
+  return {{stand, 0.8, between(rng, 0.5, 1.0)},
+          {halfway, between(rng, 0.9, 1.3), 0},
+          {seated, 0.8, between(rng, 0.8, 1.5)},
+          {seatedArms, 0.8, 0.5},
+          {seated, 0.8, 0.5},
+          {halfway, 0.9, 0}};
 }
 
 // --- Groups ----------------------------------------------------------------------------------------
@@ -363,8 +384,8 @@ std::vector<KeyPose> deskKeys(const Setting& s, std::mt19937& rng) {
 
 // The recording on another build: scaled to the shape's height about the floor under its first
 // torso, mirrored (sides renamed so that "left" is still the picture's left) and time-warped.
-DrawnSequence danceVariant(const std::string& dancePath, const BodyShape& shape, int variant, std::mt19937& rng,
-                           double seconds) {
+DrawnSequence danceVariant(const std::string& dancePath, const BodyShape& shape, int variant,
+                           std::mt19937& rng, double seconds) {
   DrawnSequence d = danceSequence(dancePath);
   Scene& scene = d.scene;
   scene.loop = false;
@@ -428,20 +449,28 @@ SceneObject cylinder(double x, double y, double z, double radius, double height)
 
 const char* familyName(Family f) {
   switch (f) {
-    case Family::Standing: return "standing";
-    case Family::ArmWork: return "arm-work";
-    case Family::WholeBody: return "whole-body";
-    case Family::Turning: return "turning";
-    case Family::Dance: return "dance";
-    case Family::Sitting: return "sitting";
-    case Family::Group: return "group";
-    case Family::Desk: return "desk";
+    case Family::Standing:
+      return "standing";
+    case Family::ArmWork:
+      return "arm-work";
+    case Family::WholeBody:
+      return "whole-body";
+    case Family::Turning:
+      return "turning";
+    case Family::Dance:
+      return "dance";
+    case Family::Sitting:
+      return "sitting";
+    case Family::Group:
+      return "group";
+    case Family::Desk:
+      return "desk";
   }
   return "?";
 }
 
-std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& shapes, const std::string& dancePath,
-                                   double seconds) {
+std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& shapes,
+                                   const std::string& dancePath, double seconds) {
   const bool heldOut = set == CorpusSet::HeldOut;
   std::vector<const BodyShape*> pool;
   for (const BodyShape& s : shapes)
@@ -510,13 +539,14 @@ std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& 
           switch (c.variant) {
             case 0:  // crossing, one passing behind, then a third coming and going
               fill(c, {{&shape, walkAcross(-halfWidth * z - 400, halfWidth * z + 400, z, 0.3)},
-                       {&second, walkAcross(halfWidth * (z + 900) + 400, -halfWidth * (z + 900) - 400, z + 900, 0.3)},
+                       {&second,
+                        walkAcross(halfWidth * (z + 900) + 400, -halfWidth * (z + 900) - 400, z + 900, 0.3)},
                        {&third, walkAcross(-halfWidth * (z + 400) - 400, -300, z + 400, 4)}});
               what = "two crossing 0.9 m apart in depth, a third coming in";
               break;
             case 1: {  // side by side touching, then one leaves and another comes behind
-              const double gap = (shape.build.shoulderHalf + second.build.shoulderHalf) + 80 * shape.look.arms +
-                                 80 * second.look.arms;
+              const double gap = (shape.build.shoulderHalf + second.build.shoulderHalf) +
+                                 80 * shape.look.arms + 80 * second.look.arms;
               Setting beside = s;
               beside.xMm = s.xMm + gap;
               const std::vector<KeyPose> besideKeys = standingKeys(beside, rng);
@@ -529,15 +559,17 @@ std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& 
             }
             case 2:  // crossing close in depth, a third coming and going behind
               fill(c, {{&shape, walkAcross(halfWidth * z + 400, -halfWidth * z - 400, z, 0.3)},
-                       {&second, walkAcross(-halfWidth * (z + 450) - 400, halfWidth * (z + 450) + 400, z + 450, 0.5)},
+                       {&second,
+                        walkAcross(-halfWidth * (z + 450) - 400, halfWidth * (z + 450) + 400, z + 450, 0.5)},
                        {&third, walkAcross(halfWidth * (z + 1300) + 400, s.xMm - 200, z + 1300, 3)}});
               what = "two crossing 0.45 m apart in depth, a third coming in behind";
               break;
             default: {  // one behind another, then side by side touching
-              const double gap = (shape.build.shoulderHalf + second.build.shoulderHalf) + 80 * shape.look.arms +
-                                 80 * second.look.arms;
+              const double gap = (shape.build.shoulderHalf + second.build.shoulderHalf) +
+                                 80 * shape.look.arms + 80 * second.look.arms;
               fill(c, {{&shape, standWithKeys(still)},
-                       {&second, [=](double t) {
+                       {&second,
+                        [=](double t) {
                           BodyPose p;
                           const double a = std::clamp((t - 3) / 2.5, 0.0, 1.0);
                           const double e = a * a * (3 - 2 * a);
@@ -546,7 +578,8 @@ std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& 
                           if (a > 0 && a < 1) walkingLimbs(p, t, 0.6);
                           return p;
                         }},
-                       {&third, walkAcross(halfWidth * (z + 1800) + 400, -halfWidth * (z + 1800) - 400, z + 1800, 1)}});
+                       {&third, walkAcross(halfWidth * (z + 1800) + 400, -halfWidth * (z + 1800) - 400,
+                                           z + 1800, 1)}});
               what = "one behind another, coming forward to stand beside";
               break;
             }
@@ -554,16 +587,23 @@ std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& 
           break;
         }
         case Family::Desk: {
-          // The sensor on top of a monitor at the desk's far side, looking across it.
+          // The sensor on top of a monitor at the desk's far side, a little below the sitting
+          // person's eyes, looking across the desk; desk and chair fit the person's size.
           s.distanceMm = between(rng, 800, 1200);
-          s.sensorHeightMm = between(rng, 1050, 1200);
-          s.tiltDeg = between(rng, -5, 5);
+          s.tiltDeg = between(rng, -4, 4);
           s.xMm = between(rng, -100, 100);
+          const double deskTop = std::clamp(0.41 * shape.heightMm, 500.0, 760.0);
+          {
+            Scene probe = room(s, c.seed);
+            const auto seated = jointsOf(shape, sittingPose(s, 0), probe);
+            const double headTop = seated[0].y - *probe.floorY + 105 * shape.look.head;
+            s.sensorHeightMm = std::max(deskTop + 150, headTop - between(rng, 150, 300));
+          }
           d.scene = room(s, c.seed);
           const double floor = *d.scene.floorY;
           SceneObject desk;
-          desk.a = {-700, static_cast<float>(floor + 700), 250};
-          desk.b = {700, static_cast<float>(floor + 740), static_cast<float>(s.distanceMm - 330)};
+          desk.a = {-700, static_cast<float>(floor + deskTop - 40), 250};
+          desk.b = {700, static_cast<float>(floor + deskTop), static_cast<float>(s.distanceMm - 330)};
           d.scene.objects.push_back(desk);
           for (const SceneObject& o : chairFor(shape, grounded(shape.build, sittingPose(s, 0)), d.scene))
             d.scene.objects.push_back(o);
@@ -576,8 +616,8 @@ std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& 
       std::snprintf(where, sizeof where, " at %.1f m, sensor %.2f m high, tilted %.0f°", s.distanceMm / 1000,
                     s.sensorHeightMm / 1000, s.tiltDeg);
       d.name = std::string(familyName(family)) + "-" + std::to_string(c.variant) + "-" + shape.name;
-      d.description = what + (family == Family::Dance ? std::string() : std::string(where)) + ", " + shape.name +
-                      ", noise seed " + std::to_string(d.scene.noiseSeed);
+      d.description = what + (family == Family::Dance ? std::string() : std::string(where)) + ", " +
+                      shape.name + ", noise seed " + std::to_string(d.scene.noiseSeed);
       out.push_back(std::move(c));
     }
   }
@@ -614,21 +654,25 @@ std::vector<DrawnSequence> emptyRooms(size_t frames) {
   coatStand.push_back(cylinder(600, f, 2600, 220, 30));
   coatStand.push_back(cylinder(600, f + 1550, 2600, 180, 60));  // coats hanging near the top
   coatStand.push_back(cylinder(600, f + 1050, 2600, 150, 500));
-  plants.push_back(cylinder(-700, f, 3000, 200, 350));            // the pot
-  plants.push_back(cylinder(-700, f + 350, 3000, 260, 1250));     // the leaves, as a column
+  plants.push_back(cylinder(-700, f, 3000, 200, 350));         // the pot
+  plants.push_back(cylinder(-700, f + 350, 3000, 260, 1250));  // the leaves, as a column
   plants.push_back(cylinder(800, f, 2200, 150, 300));
   plants.push_back(cylinder(800, f + 300, 2200, 200, 1300));
-  pillar.push_back(cylinder(-200, f, 2600, 180, 1750));           // as wide and tall as a person
-  nearCut.push_back(box(-1200, f, 700, -380, f + 1050, 1000));     // a shelf at the left edge, 0.7 m away
+  pillar.push_back(cylinder(-200, f, 2600, 180, 1750));             // as wide and tall as a person
+  nearCut.push_back(box(-1200, f, 700, -380, f + 1050, 1000));      // a shelf at the left edge, 0.7 m away
   nearCut.push_back(box(500, f + 600, 900, 1300, f + 1600, 1100));  // something at the right edge, 0.9 m
   std::vector<SceneObject> all;
   for (const auto* v : {&chairBacks, &tables, &door, &coatStand, &plants, &pillar, &nearCut})
     all.insert(all.end(), v->begin(), v->end());
   const std::vector<Layout> layouts = {
-      {"chair-backs", chairBacks, std::nullopt}, {"tables", tables, std::nullopt},
-      {"door-frame", door, std::nullopt},        {"coat-stand", coatStand, std::nullopt},
-      {"tall-plants", plants, std::nullopt},     {"person-sized-cylinder", pillar, std::nullopt},
-      {"wall-corner", {}, 1600.0f},              {"near-objects-cut", nearCut, std::nullopt},
+      {"chair-backs", chairBacks, std::nullopt},
+      {"tables", tables, std::nullopt},
+      {"door-frame", door, std::nullopt},
+      {"coat-stand", coatStand, std::nullopt},
+      {"tall-plants", plants, std::nullopt},
+      {"person-sized-cylinder", pillar, std::nullopt},
+      {"wall-corner", {}, 1600.0f},
+      {"near-objects-cut", nearCut, std::nullopt},
       {"furnished", all, 2200.0f},
   };
   std::vector<DrawnSequence> out;

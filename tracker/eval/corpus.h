@@ -33,11 +33,11 @@ const char* familyName(Family f);
 enum class CorpusSet { Tuning, HeldOut };
 
 struct CorpusSequence {
-  DrawnSequence drawn;   // person 1 is measured
+  DrawnSequence drawn;  // person 1 is measured
   Family family{};
   const BodyShape* shape = nullptr;  // the measured person's build (into bodyShapes())
-  int variant = 0;       // the family's motion variant: 0-1 tuning, 2-3 held out
-  uint32_t seed = 0;     // motion details and the sensor's noise
+  int variant = 0;                   // the family's motion variant: 0-1 tuning, 2-3 held out
+  uint32_t seed = 0;                 // motion details and the sensor's noise
   double seconds = 0;
 };
 

@@ -11,6 +11,7 @@
 // test's format.
 #include "corpus_measure.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,28 +38,32 @@ std::string fmt(const char* f, double v) {
 }
 std::string pct(double share) { return fmt("%.1f %%", share * 100); }
 
-void printGroupTable(const char* title, const std::vector<std::pair<std::string, std::vector<const SequenceFigures*>>>& groups) {
-  std::printf("\n### %s\n\n| %s | sequences | frames with a skeleton | mean mm | within 100 mm | core mean mm | "
-              "limbs within 100 mm | first third mean mm | last third mean mm | right number of users | "
-              "id switches | person a user |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n",
-              title, title);
+void printGroupTable(const char* title,
+                     const std::vector<std::pair<std::string, std::vector<const SequenceFigures*>>>& groups) {
+  std::printf(
+      "\n### %s\n\n| %s | sequences | frames with a skeleton | mean mm | within 100 mm | core mean mm | "
+      "limbs within 100 mm | first third mean mm | last third mean mm | right number of users | "
+      "id switches | person a user |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+      title, title);
   for (const auto& [name, members] : groups) {
     JointErrors e;
     size_t listed = 0, tracked = 0, counted = 0, right = 0, inView = 0, isUser = 0;
     int switches = 0;
     double first = 0, last = 0;
+    int withSkeleton = 0;  // sequences: the thirds are averaged over these
     for (const SequenceFigures* r : members) {
       e.merge(r->errors);
       listed += r->listed, tracked += r->tracked, counted += r->countedFrames, right += r->rightCount;
       inView += r->personInView, isUser += r->personIsUser, switches += r->idSwitches;
-      first += r->firstThirdMm, last += r->lastThirdMm;
+      if (r->tracked > 0) first += r->firstThirdMm, last += r->lastThirdMm, ++withSkeleton;
     }
     const GroupFigures g = summariseGroup(e);
-    const double n = static_cast<double>(members.size());
+    const double n = std::max(1, withSkeleton);
     std::printf("| %s | %zu | %zu of %zu | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n", name.c_str(),
                 members.size(), tracked, listed, fmt("%.0f", g.meanMm).c_str(), pct(g.within100).c_str(),
-                fmt("%.0f", g.coreMeanMm).c_str(), pct(g.limbWithin100).c_str(), fmt("%.0f", first / n).c_str(),
-                fmt("%.0f", last / n).c_str(), pct(counted ? double(right) / double(counted) : 0).c_str(), switches,
+                fmt("%.0f", g.coreMeanMm).c_str(), pct(g.limbWithin100).c_str(),
+                fmt("%.0f", first / n).c_str(), fmt("%.0f", last / n).c_str(),
+                pct(counted ? double(right) / double(counted) : 0).c_str(), switches,
                 pct(inView ? double(isUser) / double(inView) : 0).c_str());
   }
 }
@@ -115,8 +120,10 @@ int main(int argc, char** argv) {
     } else if (a == "--data") {
       o.data = value();
     } else {
-      std::fprintf(stderr, "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
-                           "[--rooms-only] [--write-pins FILE] [--data DIR]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
+                   "[--rooms-only] [--write-pins FILE] [--data DIR]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -127,22 +134,25 @@ int main(int argc, char** argv) {
 
   MeasureOptions m;
   m.maxFrames = o.frames;
+  if (o.pinned) m.width = kPinnedWidth, m.height = kPinnedHeight;
   if (!o.roomsOnly) {
     const std::vector<BodyShape> shapes = bodyShapes();
     std::vector<CorpusSequence> sequences = corpus(o.set, shapes, o.data + "/dance.osceleton");
     if (o.pinned) sequences = pinnedSubset(sequences);
     std::vector<SequenceFigures> results;
-    std::printf("## The %s set%s\n\n| Sequence | frames | skeleton | mean mm | within 100 mm | first / last third "
-                "mm | right users | id switches |\n|---|---|---|---|---|---|---|---|\n",
-                o.set == CorpusSet::HeldOut ? "held-out" : "tuning", o.pinned ? " (the pinned subset)" : "");
+    std::printf(
+        "## The %s set%s\n\n| Sequence | frames | skeleton | mean mm | within 100 mm | first / last third "
+        "mm | right users | id switches |\n|---|---|---|---|---|---|---|---|\n",
+        o.set == CorpusSet::HeldOut ? "held-out" : "tuning", o.pinned ? " (the pinned subset)" : "");
     for (const CorpusSequence& c : sequences) {
       if (!o.only.empty() && c.drawn.name.find(o.only) == std::string::npos) continue;
       results.push_back(measureSequence(c, m));
       const SequenceFigures& r = results.back();
       const GroupFigures g = summariseGroup(r.errors);
-      std::printf("| %s | %zu | %zu | %.0f | %s | %.0f / %.0f | %s | %d |\n", r.name.c_str(), r.frames, r.tracked,
-                  g.meanMm, pct(g.within100).c_str(), r.firstThirdMm, r.lastThirdMm,
-                  pct(r.countedFrames ? double(r.rightCount) / double(r.countedFrames) : 0).c_str(), r.idSwitches);
+      std::printf("| %s | %zu | %zu | %.0f | %s | %.0f / %.0f | %s | %d |\n", r.name.c_str(), r.frames,
+                  r.tracked, g.meanMm, pct(g.within100).c_str(), r.firstThirdMm, r.lastThirdMm,
+                  pct(r.countedFrames ? double(r.rightCount) / double(r.countedFrames) : 0).c_str(),
+                  r.idSwitches);
       std::fflush(stdout);
     }
     std::vector<std::pair<std::string, std::vector<const SequenceFigures*>>> families, bodies;
@@ -164,7 +174,8 @@ int main(int argc, char** argv) {
     if (!o.writePins.empty()) {
       std::ofstream out(o.writePins);
       out << "# Each family's figures on the reduced held-out subset (tracker-corpus-accuracy --pinned):\n"
-             "# family, mean error over every joint position (mm), share within 100 mm (%).\n"
+             "# family, frames with a skeleton (% of those with the person), mean error over every joint\n"
+             "# position of those frames (mm), share within 100 mm (%).\n"
           << formatPins(familyFigures(results));
       if (!out) {
         std::fprintf(stderr, "cannot write %s\n", o.writePins.c_str());
@@ -173,12 +184,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!o.pinned) {
-    std::printf("\n### Rooms with nobody\n\n| Room | frames | frames with a user | largest user, pixels |\n"
-                "|---|---|---|---|\n");
+    std::printf(
+        "\n### Rooms with nobody\n\n| Room | frames | frames with a user | largest user, pixels |\n"
+        "|---|---|---|---|\n");
     for (const DrawnSequence& room : emptyRooms()) {
       if (!o.only.empty() && room.name.find(o.only) == std::string::npos && !o.roomsOnly) continue;
       const RoomFigures r = measureRoom(room, m);
-      std::printf("| %s | %zu | %zu | %zu |\n", r.name.c_str(), r.frames, r.framesWithUser, r.largestUserPixels);
+      std::printf("| %s | %zu | %zu | %zu |\n", r.name.c_str(), r.frames, r.framesWithUser,
+                  r.largestUserPixels);
       std::fflush(stdout);
     }
   }

@@ -76,7 +76,8 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
     ++r.tracked;
     r.errors.add(tracking.skeleton(), frame.truth, frame.visibility);
     double sum = 0;
-    for (int j = 0; j < kJoints; ++j) sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
+    for (int j = 0; j < kJoints; ++j)
+      sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
     frameMeans.push_back(sum / kJoints);
   }
   const size_t third = frameMeans.size() / 3;
@@ -146,8 +147,8 @@ std::string formatPins(const Pins& pins) {
   std::string out;
   for (int f = 0; f < kFamilies; ++f) {
     char line[128];
-    std::snprintf(line, sizeof line, "%s %.1f %.1f\n", familyName(static_cast<Family>(f)), pins[f].meanMm,
-                  pins[f].within100 * 100);
+    std::snprintf(line, sizeof line, "%s %.1f %.1f %.1f\n", familyName(static_cast<Family>(f)),
+                  pins[f].tracked * 100, pins[f].meanMm, pins[f].within100 * 100);
     out += line;
   }
   return out;
@@ -165,10 +166,10 @@ bool parsePins(const std::string& text, Pins& pins, std::string& error) {
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     char name[64];
-    double mean = 0, within = 0;
+    double tracked = 0, mean = 0, within = 0;
     char rest = 0;
-    if (std::sscanf(line.c_str(), "%63s %lf %lf %c", name, &mean, &within, &rest) != 3) {
-      error = "line " + std::to_string(lineNo) + ": expected NAME MEAN_MM WITHIN100_PERCENT";
+    if (std::sscanf(line.c_str(), "%63s %lf %lf %lf %c", name, &tracked, &mean, &within, &rest) != 4) {
+      error = "line " + std::to_string(lineNo) + ": expected NAME TRACKED_PERCENT MEAN_MM WITHIN100_PERCENT";
       return false;
     }
     int family = -1;
@@ -178,7 +179,7 @@ bool parsePins(const std::string& text, Pins& pins, std::string& error) {
       error = "line " + std::to_string(lineNo) + ": no family '" + name + "'";
       return false;
     }
-    pins[family] = {mean, within / 100};
+    pins[family] = {tracked / 100, mean, within / 100};
     found[family] = true;
   }
   for (int f = 0; f < kFamilies; ++f)
@@ -191,11 +192,17 @@ bool parsePins(const std::string& text, Pins& pins, std::string& error) {
 
 Pins familyFigures(const std::vector<SequenceFigures>& results) {
   std::array<JointErrors, kFamilies> errors;
-  for (const SequenceFigures& r : results) errors[static_cast<size_t>(r.family)].merge(r.errors);
+  std::array<size_t, kFamilies> listed{}, tracked{};
+  for (const SequenceFigures& r : results) {
+    const auto f = static_cast<size_t>(r.family);
+    errors[f].merge(r.errors);
+    listed[f] += r.listed, tracked[f] += r.tracked;
+  }
   Pins pins{};
   for (int f = 0; f < kFamilies; ++f) {
     const GroupFigures g = summariseGroup(errors[f]);
-    pins[f] = {g.meanMm, g.within100};
+    pins[f] = {listed[f] > 0 ? static_cast<double>(tracked[f]) / static_cast<double>(listed[f]) : 0, g.meanMm,
+               g.within100};
   }
   return pins;
 }

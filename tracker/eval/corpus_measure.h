@@ -50,8 +50,8 @@ RoomFigures measureRoom(const DrawnSequence& room, const MeasureOptions& options
 struct GroupFigures {
   size_t positions = 0;
   double meanMm = 0;
-  double within100 = 0;   // share of joint positions within 100 mm
-  double coreMeanMm = 0;  // head, neck, torso, shoulders, hips
+  double within100 = 0;      // share of joint positions within 100 mm
+  double coreMeanMm = 0;     // head, neck, torso, shoulders, hips
   double limbWithin100 = 0;  // elbows, hands, knees, feet
 };
 GroupFigures summariseGroup(const JointErrors& errors);
@@ -61,20 +61,23 @@ GroupFigures summariseGroup(const JointErrors& errors);
 namespace tracker::eval {
 
 // The reduced held-out subset the test suite measures: the first kPinnedPerFamily held-out sequences
-// of each family, their first kPinnedFrames frames, at 640 x 480.
-constexpr int kPinnedPerFamily = 2;
-constexpr size_t kPinnedFrames = 120;
+// of each family, their first kPinnedFrames frames, at kPinnedWidth x kPinnedHeight (the segmenter
+// reduces 320 and 640 pixel frames to the same grid; drawing the smaller is quicker).
+constexpr int kPinnedPerFamily = 4;
+constexpr size_t kPinnedFrames = 180;
+constexpr int kPinnedWidth = 320, kPinnedHeight = 240;
 std::vector<CorpusSequence> pinnedSubset(const std::vector<CorpusSequence>& heldOut);
 
 // A family's recorded figures on the reduced subset.
 struct PinnedFigures {
-  double meanMm = 0;
+  double tracked = 0;    // share of the frames with the person that have a skeleton
+  double meanMm = 0;     // over the joint positions of those frames (0 without any)
   double within100 = 0;  // share
 };
 using Pins = std::array<PinnedFigures, kFamilies>;
 
-// Text: one line per family, "NAME MEAN_MM WITHIN100_PERCENT"; '#' starts a comment. Reading fails
-// (false, with a message) on any other line or a missing family.
+// Text: one line per family, "NAME TRACKED_PERCENT MEAN_MM WITHIN100_PERCENT"; '#' starts a comment. Reading
+// fails (false, with a message) on any other line or a missing family.
 std::string formatPins(const Pins& pins);
 bool parsePins(const std::string& text, Pins& pins, std::string& error);
 

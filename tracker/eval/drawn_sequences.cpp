@@ -89,8 +89,13 @@ double bump(double t, double start, double end, double ramp) {
 }  // namespace
 
 DrawnSequence danceSequence(const std::string& dancePath) {
-  return {"dance", "the recorded dance, recorded build", simsensor::makeOsceletonScene(readDance(dancePath)), 1,
-          SideNaming::AsPictured, 1.0, {}};
+  return {"dance",
+          "the recorded dance, recorded build",
+          simsensor::makeOsceletonScene(readDance(dancePath)),
+          1,
+          SideNaming::AsPictured,
+          1.0,
+          {}};
 }
 
 DrawnSequence smallerDancerSequence(const std::string& dancePath, double scale, double girth) {
@@ -111,8 +116,8 @@ DrawnSequence smallerDancerSequence(const std::string& dancePath, double scale, 
 DrawnSequence turningDanceSequence(const std::string& dancePath, double maxTurnDeg) {
   DrawnSequence s = danceSequence(dancePath);
   s.name = "dance-turning";
-  s.description = "the recorded dance turned back and forth up to ±" + std::to_string(static_cast<int>(maxTurnDeg)) +
-                  "° about the vertical through the torso";
+  s.description = "the recorded dance turned back and forth up to ±" +
+                  std::to_string(static_cast<int>(maxTurnDeg)) + "° about the vertical through the torso";
   eachJoint(s.scene, [&](size_t frame, simsensor::Position torso, simsensor::Position& p) {
     const double a = deg(maxTurnDeg) * std::sin(2 * kPi * (static_cast<double>(frame) / kFps) / kTurnPeriodS);
     const double dx = p.x - torso.x, dz = p.z - torso.z;
@@ -123,8 +128,13 @@ DrawnSequence turningDanceSequence(const std::string& dancePath, double maxTurnD
 }
 
 DrawnSequence crouchSequence() {
-  DrawnSequence s{"crouch", "facing the sensor at 2.6 m, crouching to knees bent 130° and rising, every 4 s",
-                  bodyModelRoom(), 1, SideNaming::Anatomical, 1.0, {}};
+  DrawnSequence s{"crouch",
+                  "facing the sensor at 2.6 m, crouching to knees bent 130° and rising, every 4 s",
+                  bodyModelRoom(),
+                  1,
+                  SideNaming::Anatomical,
+                  1.0,
+                  {}};
   const simsensor::BodyBuild build;
   const int frames = 16 * kFps;
   s.scene.frames.resize(frames);
@@ -150,7 +160,11 @@ DrawnSequence armsAcrossSequence() {
   DrawnSequence s{"arms-across",
                   "facing the sensor at 2.5 m: one hand to the front of the belly, the other arm across it, "
                   "both back, every 8 s",
-                  bodyModelRoom(), 1, SideNaming::Anatomical, 1.0, {}};
+                  bodyModelRoom(),
+                  1,
+                  SideNaming::Anatomical,
+                  1.0,
+                  {}};
   const simsensor::BodyBuild build;
   const int frames = 16 * kFps;
   s.scene.frames.resize(frames);
@@ -176,8 +190,13 @@ DrawnSequence armsAcrossSequence() {
 }
 
 DrawnSequence walkBehindSequence() {
-  return {"walk-behind", "standing at 2 m while a second person walks across 1.3 m behind",
-          simsensor::makeWalkBehindScene(), 1, SideNaming::Anatomical, 1.0, {}};
+  return {"walk-behind",
+          "standing at 2 m while a second person walks across 1.3 m behind",
+          simsensor::makeWalkBehindScene(),
+          1,
+          SideNaming::Anatomical,
+          1.0,
+          {}};
 }
 
 std::vector<DrawnSequence> allSequences(const std::string& dancePath) {

@@ -13,8 +13,10 @@ bool isCoreJoint(Joint j) {
     case Joint::LeftShoulder:
     case Joint::RightShoulder:
     case Joint::LeftHip:
-    case Joint::RightHip: return true;
-    default: return false;
+    case Joint::RightHip:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -35,7 +37,8 @@ ErrorSummary summarise(std::vector<float> e) {
   const size_t mid = e.size() / 2;
   std::nth_element(e.begin(), e.begin() + static_cast<long>(mid), e.end());
   s.median = e[mid];
-  if (e.size() % 2 == 0) s.median = (s.median + *std::max_element(e.begin(), e.begin() + static_cast<long>(mid))) / 2;
+  if (e.size() % 2 == 0)
+    s.median = (s.median + *std::max_element(e.begin(), e.begin() + static_cast<long>(mid))) / 2;
   return s;
 }
 

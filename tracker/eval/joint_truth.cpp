@@ -4,19 +4,32 @@ namespace tracker::eval {
 
 Joint mirrored(Joint j) {
   switch (j) {
-    case Joint::LeftShoulder: return Joint::RightShoulder;
-    case Joint::LeftElbow: return Joint::RightElbow;
-    case Joint::LeftHand: return Joint::RightHand;
-    case Joint::RightShoulder: return Joint::LeftShoulder;
-    case Joint::RightElbow: return Joint::LeftElbow;
-    case Joint::RightHand: return Joint::LeftHand;
-    case Joint::LeftHip: return Joint::RightHip;
-    case Joint::LeftKnee: return Joint::RightKnee;
-    case Joint::LeftFoot: return Joint::RightFoot;
-    case Joint::RightHip: return Joint::LeftHip;
-    case Joint::RightKnee: return Joint::LeftKnee;
-    case Joint::RightFoot: return Joint::LeftFoot;
-    default: return j;
+    case Joint::LeftShoulder:
+      return Joint::RightShoulder;
+    case Joint::LeftElbow:
+      return Joint::RightElbow;
+    case Joint::LeftHand:
+      return Joint::RightHand;
+    case Joint::RightShoulder:
+      return Joint::LeftShoulder;
+    case Joint::RightElbow:
+      return Joint::LeftElbow;
+    case Joint::RightHand:
+      return Joint::LeftHand;
+    case Joint::LeftHip:
+      return Joint::RightHip;
+    case Joint::LeftKnee:
+      return Joint::RightKnee;
+    case Joint::LeftFoot:
+      return Joint::RightFoot;
+    case Joint::RightHip:
+      return Joint::LeftHip;
+    case Joint::RightKnee:
+      return Joint::LeftKnee;
+    case Joint::RightFoot:
+      return Joint::LeftFoot;
+    default:
+      return j;
   }
 }
 
@@ -32,10 +45,10 @@ JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming) {
 }
 
 const char* jointName(Joint j) {
-  static const char* const names[kJoints] = {
-      "head",      "neck",       "torso",    "left shoulder", "left elbow", "left hand",  "right shoulder",
-      "right elbow", "right hand", "left hip", "left knee",     "left foot",  "right hip", "right knee",
-      "right foot"};
+  static const char* const names[kJoints] = {"head",       "neck",       "torso",          "left shoulder",
+                                             "left elbow", "left hand",  "right shoulder", "right elbow",
+                                             "right hand", "left hip",   "left knee",      "left foot",
+                                             "right hip",  "right knee", "right foot"};
   return names[index(j)];
 }
 

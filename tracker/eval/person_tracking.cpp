@@ -18,7 +18,8 @@ PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing)
   users_.setSmoothing(smoothing);
 }
 
-void PersonTracking::process(const DepthView& depth, const Camera& camera, const std::optional<Point3>& near) {
+void PersonTracking::process(const DepthView& depth, const Camera& camera,
+                             const std::optional<Point3>& near) {
   changes_.clear();
   segmenter_.process(depth, camera, labels_, changes_);
   const SegmentedFrame frame{segmenter_.grid(), segmenter_.userCells(),

@@ -46,7 +46,8 @@ std::vector<FrameMarks> readFrameMarks(const std::string& path) {
     m.leftHand = readMark(words, ok);
     m.rightHand = readMark(words, ok);
     std::string rest;
-    if (!ok || words >> rest) throw std::runtime_error(path + ":" + std::to_string(number) + ": not a marks line");
+    if (!ok || words >> rest)
+      throw std::runtime_error(path + ":" + std::to_string(number) + ": not a marks line");
     out.push_back(m);
   }
   return out;
@@ -66,7 +67,8 @@ std::optional<Point3> markedPoint(const DepthFrame& frame, const Camera& camera,
   const double z = near[near.size() / 2];
   // The pixel's ray (the tracker's projection: the pixel index itself is the coordinate), scaled so
   // that the point moves halfThickness further along it.
-  const double rx = (mark.x - camera.width / 2.0) / camera.fx, ry = (camera.height / 2.0 - mark.y) / camera.fy;
+  const double rx = (mark.x - camera.width / 2.0) / camera.fx,
+               ry = (camera.height / 2.0 - mark.y) / camera.fy;
   const double length = std::sqrt(rx * rx + ry * ry + 1);
   const double zBack = z + halfThicknessMm / length;
   return Point3{static_cast<float>(rx * zBack), static_cast<float>(ry * zBack), static_cast<float>(zBack)};

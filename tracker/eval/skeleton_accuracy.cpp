@@ -84,7 +84,8 @@ SequenceResult measure(const DrawnSequence& seq, const Options& o) {
     if (r.firstTracked < 0) r.firstTracked = static_cast<int>(f);
     r.errors.add(tracking.skeleton(), frame.truth, frame.visibility);
     double sum = 0;
-    for (int j = 0; j < kJoints; ++j) sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
+    for (int j = 0; j < kJoints; ++j)
+      sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
     if (sum / kJoints > r.worstMeanMm) r.worstMeanMm = sum / kJoints, r.worstFrame = static_cast<int>(f);
   }
   r.calibrations = tracking.calibrationsStarted();
@@ -99,18 +100,20 @@ std::string cells(const ErrorSummary& s) {
 
 void printSequence(const SequenceResult& r, const Options& o) {
   std::printf("\n#### %s: %s\n\n", r.name.c_str(), r.description.c_str());
-  std::printf("%zu frames at %dx%d, the person in %zu; skeleton in %zu (first at frame %d); calibrations "
-              "started %d, failed %d; worst frame %d (mean over the joints %s mm)\n\n",
-              r.frames, o.width, o.height, r.listed, r.tracked, r.firstTracked, r.calibrations,
-              r.failedCalibrations, r.worstFrame, mm(r.worstMeanMm).c_str());
-  std::printf("| Joint | Seen: n | mean mm | median mm | within 100 mm | Unseen: n | mean mm | median mm | "
-              "within 100 mm | mean offset x, y, z mm |\n|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "%zu frames at %dx%d, the person in %zu; skeleton in %zu (first at frame %d); calibrations "
+      "started %d, failed %d; worst frame %d (mean over the joints %s mm)\n\n",
+      r.frames, o.width, o.height, r.listed, r.tracked, r.firstTracked, r.calibrations, r.failedCalibrations,
+      r.worstFrame, mm(r.worstMeanMm).c_str());
+  std::printf(
+      "| Joint | Seen: n | mean mm | median mm | within 100 mm | Unseen: n | mean mm | median mm | "
+      "within 100 mm | mean offset x, y, z mm |\n|---|---|---|---|---|---|---|---|---|---|\n");
   for (int j = 0; j < kJoints; ++j) {
     const Joint joint = static_cast<Joint>(j);
     const std::array<double, 3> offset = r.errors.meanOffset(joint);
-    std::printf("| %s | %s | %s | %s, %s, %s |\n", jointName(joint), cells(r.errors.seenSummary(joint)).c_str(),
-                cells(r.errors.unseenSummary(joint)).c_str(), mm(offset[0]).c_str(), mm(offset[1]).c_str(),
-                mm(offset[2]).c_str());
+    std::printf("| %s | %s | %s | %s, %s, %s |\n", jointName(joint),
+                cells(r.errors.seenSummary(joint)).c_str(), cells(r.errors.unseenSummary(joint)).c_str(),
+                mm(offset[0]).c_str(), mm(offset[1]).c_str(), mm(offset[2]).c_str());
   }
 }
 
@@ -126,7 +129,8 @@ std::string goalCells(Joint j, const ErrorSummary& s) {
   return "≥ " + percent(kLimbShareGoal).substr(0, 2) + " % within 100 mm | " + (s.goalMet(j) ? "met" : b);
 }
 
-std::array<ErrorSummary, kJoints> printGroup(const char* title, const std::vector<const SequenceResult*>& members) {
+std::array<ErrorSummary, kJoints> printGroup(const char* title,
+                                             const std::vector<const SequenceResult*>& members) {
   std::array<ErrorSummary, kJoints> out;
   JointErrors all;
   size_t listed = 0, tracked = 0;
@@ -136,10 +140,11 @@ std::array<ErrorSummary, kJoints> printGroup(const char* title, const std::vecto
     listed += r->listed, tracked += r->tracked;
     names += (names.empty() ? "" : ", ") + r->name;
   }
-  std::printf("\n### %s (%s)\n\nSkeleton in %zu of %zu frames with the person.\n\n", title, names.c_str(), tracked,
-              listed);
-  std::printf("| Joint | n | mean mm | median mm | within 100 mm | seen: mean mm | unseen: n | unseen: mean mm | "
-              "Goal | Distance |\n|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("\n### %s (%s)\n\nSkeleton in %zu of %zu frames with the person.\n\n", title, names.c_str(),
+              tracked, listed);
+  std::printf(
+      "| Joint | n | mean mm | median mm | within 100 mm | seen: mean mm | unseen: n | unseen: mean mm | "
+      "Goal | Distance |\n|---|---|---|---|---|---|---|---|---|---|\n");
   for (int j = 0; j < kJoints; ++j) {
     const Joint joint = static_cast<Joint>(j);
     const ErrorSummary a = all.allSummary(joint), s = all.seenSummary(joint), u = all.unseenSummary(joint);
@@ -165,8 +170,8 @@ void writePlotData(const std::string& path, const std::array<ErrorSummary, kJoin
     std::string name = jointName(static_cast<Joint>(j));
     for (char& c : name)
       if (c == ' ') c = '_';
-    std::fprintf(f, "%d %s %.1f %.1f %.4f %.4f %d\n", j, name.c_str(), dance[j].mean, hard[j].mean, dance[j].within100,
-                 hard[j].within100, isCoreJoint(static_cast<Joint>(j)) ? 1 : 0);
+    std::fprintf(f, "%d %s %.1f %.1f %.4f %.4f %d\n", j, name.c_str(), dance[j].mean, hard[j].mean,
+                 dance[j].within100, hard[j].within100, isCoreJoint(static_cast<Joint>(j)) ? 1 : 0);
   }
   std::fclose(f);
 }
@@ -180,9 +185,10 @@ void printRealFrames(const Options& o) {
     return;
   }
   std::printf("\n### Real frames, head and hands marked by hand\n\n");
-  std::printf("Each frame shown %d times in a row; errors in mm against the marks (goal: head ≤ %s mm, hands "
-              "≤ %s mm).\n\n| Frame | skeleton | head | left hand | right hand |\n|---|---|---|---|---|\n",
-              kRealFrameRepeats, mm(kRealHeadGoalMm).c_str(), mm(kRealHandGoalMm).c_str());
+  std::printf(
+      "Each frame shown %d times in a row; errors in mm against the marks (goal: head ≤ %s mm, hands "
+      "≤ %s mm).\n\n| Frame | skeleton | head | left hand | right hand |\n|---|---|---|---|---|\n",
+      kRealFrameRepeats, mm(kRealHeadGoalMm).c_str(), mm(kRealHandGoalMm).c_str());
   std::vector<float> head, hands;
   size_t headMet = 0, handsMet = 0;
   for (const FrameMarks& m : marks) {
@@ -195,7 +201,8 @@ void printRealFrames(const Options& o) {
     }
     const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
     PersonTracking tracking({}, o.smoothing);
-    for (int i = 0; i < kRealFrameRepeats; ++i) tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
+    for (int i = 0; i < kRealFrameRepeats; ++i)
+      tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
     std::printf("| %s | %s", m.frame.c_str(), tracking.tracked() ? "yes" : "no");
     const struct {
       const std::optional<PixelMark>& mark;
@@ -220,10 +227,11 @@ void printRealFrames(const Options& o) {
     std::printf(" |\n");
   }
   const ErrorSummary h = summarise(head), k = summarise(hands);
-  std::printf("\nHead: %zu of %zu marks within %s mm, mean %s mm, median %s mm. Hands: %zu of %zu within %s mm, "
-              "mean %s mm, median %s mm.\n",
-              headMet, marks.size(), mm(kRealHeadGoalMm).c_str(), mm(h.mean).c_str(), mm(h.median).c_str(), handsMet,
-              2 * marks.size(), mm(kRealHandGoalMm).c_str(), mm(k.mean).c_str(), mm(k.median).c_str());
+  std::printf(
+      "\nHead: %zu of %zu marks within %s mm, mean %s mm, median %s mm. Hands: %zu of %zu within %s mm, "
+      "mean %s mm, median %s mm.\n",
+      headMet, marks.size(), mm(kRealHeadGoalMm).c_str(), mm(h.mean).c_str(), mm(h.median).c_str(), handsMet,
+      2 * marks.size(), mm(kRealHandGoalMm).c_str(), mm(k.mean).c_str(), mm(k.median).c_str());
 }
 
 }  // namespace
@@ -240,9 +248,10 @@ int main(int argc, char** argv) {
     else if (a == "--smoothing" && value) o.smoothing = std::strtof(argv[++i], nullptr);
     else if (a == "--data" && value) o.data = argv[++i];
     else {
-      std::fprintf(stderr,
-                   "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] "
-                   "[--plot FILE] [--data TESTDATA_DIR]\n");
+      std::fprintf(
+          stderr,
+          "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] "
+          "[--plot FILE] [--data TESTDATA_DIR]\n");
       return 2;
     }
   }
@@ -255,8 +264,9 @@ int main(int argc, char** argv) {
   }
   std::vector<SequenceResult> results;
   if (o.only != "real") {
-    std::printf("### Drawn sequences, per sequence\n\nSeen: the sensor sees the joint's own body part in front "
-                "of it; unseen: something nearer hides it, or it is outside the picture.\n");
+    std::printf(
+        "### Drawn sequences, per sequence\n\nSeen: the sensor sees the joint's own body part in front "
+        "of it; unseen: something nearer hides it, or it is outside the picture.\n");
     for (const DrawnSequence& s : sequences) {
       if (!o.only.empty() && o.only != s.name) continue;
       results.push_back(measure(o.frames ? slice(s, 0, o.frames) : s, o));

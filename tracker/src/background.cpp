@@ -22,7 +22,8 @@ void Background::classify(const DepthGrid& grid, std::vector<uint8_t>& foregroun
   }
 }
 
-void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCells) {
+void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCells,
+                       const std::vector<uint8_t>& mayBePerson) {
   const size_t n = grid.mm.size();
   if (depth_.size() != n) {
     depth_.assign(n, 0);
@@ -38,13 +39,15 @@ void Background::learn(const DepthGrid& grid, const std::vector<uint8_t>& userCe
       continue;
     }
     uint16_t& b = depth_[i];
-    // Nothing known yet, or a farther surface revealed: that is the background now.
-    if (b == 0 || z > b) {
+    const bool firstSight = b == 0;
+    // Nothing known yet (unless it may be a person), or a farther surface revealed: that is the
+    // background now.
+    if ((firstSight && !mayBePerson[i]) || (!firstSight && z > b)) {
       b = z;
       age_[i] = 0;
       continue;
     }
-    if (b - z <= settings_.inFront.at(b)) continue;  // the background itself, within noise
+    if (!firstSight && b - z <= settings_.inFront.at(b)) continue;  // the background itself, within noise
     // Something in front that is no user: learn it once it has stayed put.
     if (age_[i] && std::abs(int(z) - int(candidate_[i])) <= settings_.sameSurface.at(z)) {
       if (++age_[i] >= settings_.absorbFrames) {

@@ -3,7 +3,8 @@
 // A cell's background is the farthest surface seen there steadily while no user covered it. Anything
 // clearly in front of it is foreground. Cells under a user are never learned, so a person who stands
 // still (even from the first frame, even for minutes) stays foreground; a new object that stays put
-// where no user is, is learned after `absorbFrames`.
+// where no user is, is learned after `absorbFrames`. What is seen first is learned at once, unless it
+// may be a person: then it waits as a new object does.
 #pragma once
 
 #include "depth_grid.h"
@@ -33,8 +34,12 @@ class Background {
   // none is known yet, except where a user stood in the last frame and the depth is now clearly
   // behind them: that is the background they uncovered.
   void classify(const DepthGrid& grid, std::vector<uint8_t>& foreground) const;
-  // Learns from this frame: `userCells` (1 = covered by a user) are left alone.
-  void learn(const DepthGrid& grid, const std::vector<uint8_t>& userCells);
+  // Learns from this frame: `userCells` (1 = covered by a user) are left alone. Cells marked in
+  // `mayBePerson` (a part shaped enough like a person to be judged again) are not taken as
+  // background at first sight: they are learned only once they have stayed put for `absorbFrames`,
+  // so a person standing still from the first frame stays foreground long enough to be found.
+  void learn(const DepthGrid& grid, const std::vector<uint8_t>& userCells,
+             const std::vector<uint8_t>& mayBePerson);
   void reset() { depth_.clear(); }
   bool knows(size_t cell) const { return cell < depth_.size() && depth_[cell] != 0; }
 

@@ -61,19 +61,32 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
   shape.touchesBottom = part.maxY == grid.height - 1;
   shape.touchesSide = part.minX == 0 || part.maxX == grid.width - 1;
 
-  // Seen width of the band just below the highest point.
-  double bandArea = 0;
+  // Seen widths of the band just below the highest point and of the shoulders' band.
+  double bandArea = 0, shoulderArea = 0;
   for (int gy = part.minY; gy <= part.maxY; ++gy) {
     for (int gx = part.minX; gx <= part.maxX; ++gx) {
       if (labels[static_cast<size_t>(gy) * grid.width + gx] != label) continue;
       const Point3 p = grid.point(gx, gy);
-      if (ux * p.x + uy * p.y + uz * p.z + upOffset < maxUp - s.topBand) continue;
+      const double below = maxUp - (ux * p.x + uy * p.y + uz * p.z + upOffset);
       const double cell = grid.cellSize(p.z);
-      bandArea += cell * cell;
+      if (below <= s.topBand) bandArea += cell * cell;
+      if (below >= s.shoulderBandFrom && below < s.shoulderBandTo) shoulderArea += cell * cell;
     }
   }
   shape.topBandWidth = bandArea / s.topBand;
+  shape.shoulderBandWidth = shoulderArea / (s.shoulderBandTo - s.shoulderBandFrom);
   return shape;
+}
+
+bool hasHead(const PartShape& shape, const PersonSettings& s) {
+  return shape.topBandWidth >= s.minTopBandWidth &&
+         shape.shoulderBandWidth >= s.minShoulderToTop * shape.topBandWidth;
+}
+
+// Whether the head can be judged: the top of the part is in view, and the shoulders' band too
+// unless the part goes on below the picture.
+static bool headJudged(const PartShape& shape, const PersonSettings& s) {
+  return !shape.touchesTop && !(shape.touchesBottom && shape.heightExtent < s.shoulderBandTo);
 }
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
@@ -84,11 +97,14 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
     if (shape.top > s.maxTopAboveFloor) return false;
     if (!shape.touchesTop && shape.top < s.minTopAboveFloor) return false;
   }
-  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
+      !(headJudged(shape, s) && hasHead(shape, s)))
+    return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
     return false;
   if (shape.fill >= s.blockFill && shape.width >= s.blockMinWidth) return false;
   if (!shape.touchesTop && shape.topBandWidth > s.maxTopBandWidth) return false;
+  if (headJudged(shape, s) && !hasHead(shape, s)) return false;
   return true;
 }
 
@@ -96,7 +112,9 @@ bool couldBePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.area < s.keepArea) return false;
   if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
   if (shape.hasFloor && shape.top > s.maxTopAboveFloor) return false;
-  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight) return false;
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
+      !(headJudged(shape, s) && hasHead(shape, s)))
+    return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
     return false;
   return true;

@@ -22,7 +22,8 @@ struct PersonSettings {
   double maxTopAboveFloor = 2400;  // mm
   // Flat things: a part's thickness is the standard deviation of its points along the normal of
   // their best-fit plane. The front of a person (head, chest, arms) is rarely that flat:
-  // a flat part shorter than `flatMaxHeight` is a door frame, a shelf edge or a picture;
+  // a flat part shorter than `flatMaxHeight` is a door frame, a shelf edge or a picture, unless it
+  // has a head (a slim child seen from the front is that flat);
   double flatThickness = 33;    // mm
   double flatMaxHeight = 1000;  // mm
   // a flat part that is wide and solid is a wall, a door or a curtain.
@@ -35,19 +36,28 @@ struct PersonSettings {
   // Top of a person: a head (or hands), never a solid band this wide.
   double topBand = 150;          // mm: depth of the band below the highest point
   double maxTopBandWidth = 550;  // mm: summed width of the cells in that band
+  // A person has a head: the top band is at least a hand or a head wide (a pole is not), and the body
+  // widens below it (shoulders, or the head below raised hands), where a column, a plant or a coat
+  // stand keeps its width. Judged where the top of the part is in view, and the shoulders' band
+  // too unless the picture's lower edge cuts the part.
+  double minTopBandWidth = 70;     // mm
+  double shoulderBandFrom = 250;   // mm below the highest point …
+  double shoulderBandTo = 400;     // … to here
+  double minShoulderToTop = 1.25;  // shoulder band width / top band width
   // A part already tracked as a user needs only this much seen surface to stay one.
   double keepArea = 0.02e6;  // mm²
 };
 
 struct PartShape {
-  double area = 0;          // mm²
-  double width = 0;         // mm, across
-  double heightExtent = 0;  // mm, along the up direction
-  double top = 0;           // mm above the floor (valid if hasFloor)
-  double thickness = 0;     // mm: spread along the best-fit plane's normal
-  double sheetSize = 0;     // mm: second-largest spread
-  double fill = 0;          // seen area / (width × heightExtent)
-  double topBandWidth = 0;  // mm
+  double area = 0;               // mm²
+  double width = 0;              // mm, across
+  double heightExtent = 0;       // mm, along the up direction
+  double top = 0;                // mm above the floor (valid if hasFloor)
+  double thickness = 0;          // mm: spread along the best-fit plane's normal
+  double sheetSize = 0;          // mm: second-largest spread
+  double fill = 0;               // seen area / (width × heightExtent)
+  double topBandWidth = 0;       // mm
+  double shoulderBandWidth = 0;  // mm: seen width between shoulderBandFrom and shoulderBandTo below the top
   bool hasFloor = false;
   bool touchesTop = false, touchesBottom = false, touchesSide = false;
   Point3 centre;  // mm: mean of the part's points
@@ -58,6 +68,8 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
                        const PersonSettings& settings = {});
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {});
+// A head at the top: narrow, but not a pole, with a wider body below it.
+bool hasHead(const PartShape& shape, const PersonSettings& settings = {});
 // Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.
 bool couldBePerson(const PartShape& shape, const PersonSettings& settings = {});
 

@@ -60,8 +60,13 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   attachLooseParts(grid_, partLabels_, parts_.size(), userCells_, settings_.looseParts);
 
   userMask_.resize(userCells_.size());
-  for (size_t c = 0; c < userCells_.size(); ++c) userMask_[c] = userCells_[c] != 0;
-  background_.learn(grid_, userMask_);
+  mayBePerson_.assign(userCells_.size(), 0);
+  for (size_t c = 0; c < userCells_.size(); ++c) {
+    userMask_[c] = userCells_[c] != 0;
+    const uint16_t part = partLabels_[c];
+    if (part != 0 && candidates_[part - 1].keepable) mayBePerson_[c] = 1;
+  }
+  background_.learn(grid_, userMask_, mayBePerson_);
   expandLabels(depth, labels);
 }
 

@@ -71,6 +71,7 @@ class Segmenter {
   std::vector<PartShape> shapes_;
   std::vector<uint32_t> userCells_;
   std::vector<uint8_t> userMask_;
+  std::vector<uint8_t> mayBePerson_;  // cells of parts that could be a person, not yet a user
 };
 
 }  // namespace tracker

@@ -29,7 +29,7 @@ using namespace tracker;
 
 namespace {
 
-constexpr int kStillRepeats = 30;     // frames (one second at 30 fps)
+constexpr int kStillRepeats = 30;  // frames (one second at 30 fps)
 constexpr int kGuideSpacingPx = 40;
 
 struct Picture {
@@ -45,21 +45,30 @@ struct Picture {
     if (steps > 4 * (width + height)) return;  // a joint far outside the picture
     for (int s = 0; s <= steps; ++s) {
       const double t = static_cast<double>(s) / steps;
-      const int x = static_cast<int>(std::lround(x0 + (x1 - x0) * t)), y = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
+      const int x = static_cast<int>(std::lround(x0 + (x1 - x0) * t)),
+                y = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
       dot(x, y, c), dot(x + 1, y, c), dot(x, y + 1, c), dot(x + 1, y + 1, c);
     }
   }
 };
 
-void drawSkeleton(Picture& pic, const Camera& cam, const eval::JointPositions& joints, const unsigned char c[3]) {
+void drawSkeleton(Picture& pic, const Camera& cam, const eval::JointPositions& joints,
+                  const unsigned char c[3]) {
   static const Joint bones[][2] = {
-      {Joint::Head, Joint::Neck},           {Joint::Neck, Joint::Torso},
-      {Joint::Neck, Joint::LeftShoulder},   {Joint::LeftShoulder, Joint::LeftElbow},
-      {Joint::LeftElbow, Joint::LeftHand},  {Joint::Neck, Joint::RightShoulder},
-      {Joint::RightShoulder, Joint::RightElbow}, {Joint::RightElbow, Joint::RightHand},
-      {Joint::Torso, Joint::LeftHip},       {Joint::LeftHip, Joint::LeftKnee},
-      {Joint::LeftKnee, Joint::LeftFoot},   {Joint::Torso, Joint::RightHip},
-      {Joint::RightHip, Joint::RightKnee},  {Joint::RightKnee, Joint::RightFoot},
+      {Joint::Head, Joint::Neck},
+      {Joint::Neck, Joint::Torso},
+      {Joint::Neck, Joint::LeftShoulder},
+      {Joint::LeftShoulder, Joint::LeftElbow},
+      {Joint::LeftElbow, Joint::LeftHand},
+      {Joint::Neck, Joint::RightShoulder},
+      {Joint::RightShoulder, Joint::RightElbow},
+      {Joint::RightElbow, Joint::RightHand},
+      {Joint::Torso, Joint::LeftHip},
+      {Joint::LeftHip, Joint::LeftKnee},
+      {Joint::LeftKnee, Joint::LeftFoot},
+      {Joint::Torso, Joint::RightHip},
+      {Joint::RightHip, Joint::RightKnee},
+      {Joint::RightKnee, Joint::RightFoot},
       {Joint::LeftHip, Joint::RightHip},
   };
   auto u = [&](const Point3& p) { return cam.width / 2.0 + p.x * cam.fx / p.z; };
@@ -79,8 +88,9 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--skeleton") skeleton = true, args.erase(args.begin());
   if (!args.empty() && args[0] == "--drawn") drawn = true, args.erase(args.begin());
   if (args.size() != 3) {
-    std::fprintf(stderr, "usage: tracker-draw [--skeleton] INPUT FRAME OUT.ppm\n"
-                         "       tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm\n");
+    std::fprintf(stderr,
+                 "usage: tracker-draw [--skeleton] INPUT FRAME OUT.ppm\n"
+                 "       tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm\n");
     return 2;
   }
   const std::string input = args[0];
@@ -149,7 +159,8 @@ int main(int argc, char** argv) {
           s.heightExtent, s.top, s.thickness, s.sheetSize, s.fill, s.topBandWidth, s.touchesTop ? "T" : "",
           s.touchesBottom ? "B" : "", s.touchesSide ? "S" : "", seg.candidates()[p].person ? "PERSON" : "-");
     }
-    for (const UserChange& c : tracking.changes()) std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
+    for (const UserChange& c : tracking.changes())
+      std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
   }
   const std::vector<uint16_t>& labels = tracking.labels();
   Picture pic{f.width, f.height, std::vector<unsigned char>(static_cast<size_t>(f.width) * f.height * 3)};

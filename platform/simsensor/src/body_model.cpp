@@ -69,7 +69,8 @@ std::array<Position, kJointCount> bodyJoints(const BodyBuild& b, const BodyPose&
     V upper = bend(trunkUp * -1.0, out, p.shoulderAbduct[side]);
     upper = bend(upper, trunkForward, p.shoulderFlex[side]);
     const V elbow = shoulder + upper * b.upperArm;
-    V lower = bend(upper, trunkForward * (1 - p.forearmUp[side]) + trunkUp * p.forearmUp[side], p.elbow[side]);
+    V lower =
+        bend(upper, trunkForward * (1 - p.forearmUp[side]) + trunkUp * p.forearmUp[side], p.elbow[side]);
     lower = bend(lower, out * -1.0, p.wave[side]);
     const V wrist = elbow + lower * b.forearm;
     const V hand = wrist + lower * b.hand;

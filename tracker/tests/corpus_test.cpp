@@ -1,0 +1,152 @@
+// The drawn corpus: its split into tuning and held-out sets, the held-out figures pinned per motion
+// family (a change that makes a family worse than its recorded figures fails here; an improvement
+// records the new figures in tracker/eval/pinned_figures.txt in the same commit), and who counts as
+// a user: nobody in a room of furniture, a person standing still from the first frame.
+#include "corpus_measure.h"
+#include "person_tracking.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tracker::eval {
+namespace {
+
+const std::string kDance = std::string(TRACKER_TEST_DATA) + "/dance.osceleton";
+// Worse than the recorded figures by more than this fails: the mean error, and the shares of frames
+// with a skeleton and of joints within 100 mm.
+constexpr double kMeanMarginMm = 10;
+constexpr double kShareMargin = 0.03;
+
+TEST(CorpusSplit, HeldOutShapesCoverEveryHeightAndGirthAndNeverAppearInTuning) {
+  const std::vector<BodyShape> shapes = bodyShapes();
+  ASSERT_EQ(shapes.size(), static_cast<size_t>(kBodyShapes));
+  std::set<int> heldOutHeights, heldOutGirths;
+  double shortest = 1e9, tallest = 0, slimmest = 1e9, heaviest = 0;
+  for (const BodyShape& s : shapes) {
+    shortest = std::min(shortest, s.heightMm), tallest = std::max(tallest, s.heightMm);
+    slimmest = std::min(slimmest, s.waistCm), heaviest = std::max(heaviest, s.waistCm);
+    if (s.heldOut) heldOutHeights.insert(s.number % 8), heldOutGirths.insert(s.number / 8);
+  }
+  EXPECT_EQ(heldOutHeights.size(), 8u);
+  EXPECT_EQ(heldOutGirths.size(), 4u);
+  EXPECT_LT(shortest, 1200);
+  EXPECT_GT(tallest, 1900);
+  EXPECT_LT(slimmest, 65);
+  EXPECT_GT(heaviest, 125);
+
+  std::set<uint32_t> tuningSeeds;
+  for (const CorpusSequence& c : corpus(CorpusSet::Tuning, shapes, kDance, 1)) {
+    EXPECT_FALSE(c.shape->heldOut) << c.drawn.name;
+    EXPECT_LT(c.variant, 2) << c.drawn.name;
+    tuningSeeds.insert(c.seed);
+    tuningSeeds.insert(c.drawn.scene.noiseSeed);
+  }
+  std::set<std::string> names;
+  for (const CorpusSequence& c : corpus(CorpusSet::HeldOut, shapes, kDance, 1)) {
+    EXPECT_TRUE(c.shape->heldOut) << c.drawn.name;
+    EXPECT_GE(c.variant, 2) << c.drawn.name;
+    EXPECT_EQ(tuningSeeds.count(c.seed), 0u) << c.drawn.name;
+    EXPECT_EQ(tuningSeeds.count(c.drawn.scene.noiseSeed), 0u) << c.drawn.name;
+    EXPECT_TRUE(names.insert(c.drawn.name).second) << "two sequences named " << c.drawn.name;
+  }
+}
+
+TEST(CorpusPins, FileFormat) {
+  Pins pins{};
+  std::string error;
+  std::string all;
+  for (int f = 0; f < kFamilies; ++f)
+    all += std::string(familyName(static_cast<Family>(f))) + " 95 100.5 80\n";
+  ASSERT_TRUE(parsePins("# comment\n\n" + all, pins, error)) << error;
+  EXPECT_EQ(pins[3].tracked, 0.95);
+  EXPECT_EQ(pins[3].meanMm, 100.5);
+  EXPECT_EQ(pins[3].within100, 0.8);
+  Pins back{};
+  ASSERT_TRUE(parsePins(formatPins(pins), back, error)) << error;
+  EXPECT_EQ(back[7].meanMm, pins[7].meanMm);
+
+  const struct {
+    std::string text, problem;
+  } bad[] = {
+      {all.substr(all.find('\n') + 1), "no figures for family 'standing'"},
+      {all + "dancing 1 2 3\n", "no family 'dancing'"},
+      {all + "desk 1 2 3 4\n", "expected NAME TRACKED_PERCENT MEAN_MM WITHIN100_PERCENT"},
+      {all + "desk 1 2\n", "expected NAME TRACKED_PERCENT MEAN_MM WITHIN100_PERCENT"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(parsePins(b.text, pins, error)) << b.problem;
+    EXPECT_NE(error.find(b.problem), std::string::npos) << error;
+  }
+}
+
+TEST(CorpusPins, EachFamilyHoldsItsRecordedFigures) {
+  std::ifstream in(TRACKER_PINS_FILE);
+  ASSERT_TRUE(in) << TRACKER_PINS_FILE;
+  std::stringstream text;
+  text << in.rdbuf();
+  Pins pinned{};
+  std::string error;
+  ASSERT_TRUE(parsePins(text.str(), pinned, error)) << error;
+
+  std::vector<SequenceFigures> results;
+  MeasureOptions m;
+  m.width = kPinnedWidth, m.height = kPinnedHeight;
+  const std::vector<BodyShape> shapes = bodyShapes();
+  for (const CorpusSequence& c : pinnedSubset(corpus(CorpusSet::HeldOut, shapes, kDance)))
+    results.push_back(measureSequence(c, m));
+  const Pins now = familyFigures(results);
+  for (int f = 0; f < kFamilies; ++f) {
+    const char* name = familyName(static_cast<Family>(f));
+    EXPECT_GE(now[f].tracked, pinned[f].tracked - kShareMargin) << name;
+    if (pinned[f].tracked == 0) continue;  // no error figures to hold yet
+    EXPECT_LE(now[f].meanMm, pinned[f].meanMm + kMeanMarginMm) << name;
+    EXPECT_GE(now[f].within100, pinned[f].within100 - kShareMargin) << name;
+  }
+  std::printf("measured now:\n%s", formatPins(now).c_str());
+}
+
+TEST(WhoIsAUser, NobodyInRoomsOfFurnitureWithOrWithoutNoise) {
+  MeasureOptions m;
+  m.width = kPinnedWidth, m.height = kPinnedHeight;
+  m.maxFrames = 90;
+  for (const DrawnSequence& room : emptyRooms(m.maxFrames)) {
+    const RoomFigures r = measureRoom(room, m);
+    EXPECT_EQ(r.framesWithUser, 0u) << room.name << ": largest user " << r.largestUserPixels << " pixels";
+  }
+}
+
+TEST(WhoIsAUser, APersonStandingStillFromTheFirstFrameIsFoundWithinThreeSeconds) {
+  constexpr size_t kThreeSeconds = 90;
+  const std::vector<BodyShape> shapes = bodyShapes();
+  // The smallest, the heaviest and one in a coat, each standing perfectly still.
+  for (int number : {0, 31, 4}) {
+    const BodyShape& shape = shapes[static_cast<size_t>(number)];
+    DrawnSequence d;
+    d.name = shape.name;
+    d.scene.depthOnly = true;
+    d.scene.floorY = -1000;
+    d.scene.wallZ = 4500;
+    d.looks[1] = shape.look;
+    simsensor::BodyPose pose;
+    pose.z = 2600;
+    d.scene.frames.assign(kThreeSeconds, {});
+    for (simsensor::SceneFrame& f : d.scene.frames)
+      f.users.push_back({1, simsensor::bodyJoints(shape.build, pose, *d.scene.floorY)});
+    SequencePlayer player(d, kPinnedWidth, kPinnedHeight);
+    PersonTracking tracking;
+    DrawnFrame frame;
+    bool found = false;
+    for (size_t f = 0; f < kThreeSeconds && !found; ++f) {
+      player.draw(f, frame);
+      tracking.process({kPinnedWidth, kPinnedHeight, frame.depth.data()}, player.camera(), std::nullopt);
+      found = !tracking.segmenter().users().empty();
+    }
+    EXPECT_TRUE(found) << shape.name;
+  }
+}
+
+}  // namespace
+}  // namespace tracker::eval
