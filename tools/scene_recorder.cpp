@@ -134,7 +134,7 @@ void SceneRecorder::RecordNextFrame() {
   if (status != XN_STATUS_OK) {
     // The sensor failed this update and took in nothing: replayed, the same update fails. A sensor
     // that fails at once every time is not spun on.
-    frame.failUpdate = true;
+    frame.more().failUpdate = true;
     std::this_thread::sleep_for(kAfterFailedUpdate);
   } else {
     RecordUsers(frame);
@@ -149,7 +149,7 @@ void SceneRecorder::RecordUsers(simsensor::SceneFrame& frame) {
   if (users_.GetUsers(ids, count) != XN_STATUS_OK) {
     // The tracker would not list its users: replayed, the listing fails again. Those of the frame
     // before who have not been lost are still there and can be read by id.
-    frame.failUsers = true;
+    frame.more().failUsers = true;
     count = 0;
     if (!scene_.frames.empty())
       for (const simsensor::SceneUser& u : scene_.frames.back().users)

@@ -8,16 +8,23 @@
 // before a worker starts, and by the worker once OpenNI has loaded its modules. Init waits for the
 // latter (at most the stop limit), so that a host that exits right after starting finds the stop
 // newest of all.
+//
+// This file knows nothing of the tracker: a tracker adds an ExitStop of its own (kinect.cpp), and
+// the kernel layer provides the registration and the loader's count (platform/winkernel).
 #pragma once
 
-class CKinect;
+// One thing to stop at exit: stop(context) is called once, at exit, while it is added.
+struct ExitStop {
+  void (*stop)(void* context) = nullptr;
+  void* context = nullptr;
+  ExitStop* next = nullptr;  // the list of added stops
+};
 
-// The trackers alive in the process, which the stop at exit stops.
-class LiveTrackers {
+// The stops alive in the process, which the stop at exit runs.
+class ExitStops {
  public:
-  static void Add(CKinect* tracker);
-  static void Remove(CKinect* tracker);
-  // Stops the worker of every live tracker (CKinect::StopForExit).
+  static void Add(ExitStop* stop);
+  static void Remove(ExitStop* stop);
   static void StopAll();
 };
 

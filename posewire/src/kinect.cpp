@@ -14,17 +14,17 @@ CKinect::CKinect()
       m_hAbandonedThread(nullptr),
       m_hAbandonedStopEvent(nullptr),
       m_hAbandonedLibraryPin(nullptr),
-      m_pNextLive(nullptr) {
+      m_exitStop{[](void* tracker) { static_cast<CKinect*>(tracker)->StopForExit(); }, this, nullptr} {
   InitializeCriticalSection(&m_csSkeleton);
   InitializeCriticalSection(&m_csStartStop);
   EnterCriticalSection(&m_csSkeleton);
   std::memset(m_skeleton, 0, sizeof(m_skeleton));
   LeaveCriticalSection(&m_csSkeleton);
-  LiveTrackers::Add(this);
+  ExitStops::Add(&m_exitStop);
 }
 
 CKinect::~CKinect() {
-  LiveTrackers::Remove(this);
+  ExitStops::Remove(&m_exitStop);
   // Destroyed only with no worker left (TrackerHolder): a host that never stopped tracking has had
   // its worker stopped before this, at exit or by the holder. Stop anyway, keeping the library
   // loaded, since dropping its hold here could unmap the code that is running.

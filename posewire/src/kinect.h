@@ -29,6 +29,7 @@
 #include <XnCppWrapper.h>
 
 #include "posewire.h"
+#include "exit_stop.h"
 #include "winkernel.h"
 
 class CKinect {
@@ -84,9 +85,8 @@ class CKinect {
   HANDLE m_hAbandonedStopEvent GUARDED_BY(m_csStartStop);
   void* m_hAbandonedLibraryPin GUARDED_BY(m_csStartStop);
 
-  // The trackers alive in the process, for the stop at exit (exit_stop.cpp).
-  friend class LiveTrackers;
-  CKinect* m_pNextLive;
+  // This tracker's entry among the stops at process exit (exit_stop.h): StopForExit.
+  ExitStop m_exitStop;
 };
 
 // What a worker is given when it is created; the worker owns it and deletes it when it ends.

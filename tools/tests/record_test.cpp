@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <XnCppWrapper.h>
@@ -231,8 +232,8 @@ TEST_F(RecordTest, RecordedScenePlaysBackTheSameToOpenNIAndToPosewire) {
   EXPECT_EQ(got.calibrationFrames, 3u);
   EXPECT_EQ(got.calibration[1], (std::vector<bool>{false, true}));
   EXPECT_EQ(got.calibration[2], std::vector<bool>{false});
-  EXPECT_TRUE(got.frames[14].failUpdate);
-  EXPECT_TRUE(got.frames[20].failUsers);
+  EXPECT_TRUE(got.frames[14].extras().failUpdate);
+  EXPECT_TRUE(got.frames[20].extras().failUsers);
 
   // Played in lockstep as the original was; a few updates past the end, where the last frame repeats.
   got.lockstep = true;
@@ -347,6 +348,11 @@ TEST_F(RecordTest, BadStartsSayWhyAndLeaveNothing) {
        4,
        "cannot write " + folder.path + "/missing/out.scene",
        POSEWIRE_OPENNI_ROOT},
+      {{folder.path}, 4, "cannot write " + folder.path + ": it is a folder", POSEWIRE_OPENNI_ROOT},
+      {{standing + "/out.scene"},
+       4,
+       "cannot write " + standing + "/out.scene: Not a directory",
+       POSEWIRE_OPENNI_ROOT},
       {{out}, 3, "OpenNI offers no user generator", POSEWIRE_OPENNI_EMPTY_ROOT},
       {{"--oni", folder.path + "/none.oni", out},
        3,
@@ -362,6 +368,64 @@ TEST_F(RecordTest, BadStartsSayWhyAndLeaveNothing) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(folder.Files().empty());
+  }
+}
+
+// The longest name the filesystem takes is written; a killed recorder leaves nothing in the folder;
+// a finished recording that cannot take the output's name (a folder made there meanwhile) keeps a
+// name of its own, which is printed, and is complete.
+TEST_F(RecordTest, AnyNameWorksAKilledRecorderLeavesNothingAndAFinishedRecordingIsKept) {
+  SceneBuilder scene;
+  scene.Header("loop on");
+  AddCodedFrames(scene, {{1, 100, 2200}}, 0, 9);
+  const std::string looping = Temp(scene.Text());
+  auto loads = [](const std::string& path) {
+    simsensor::Scene got;
+    simsensor::SceneError error;
+    EXPECT_TRUE(simsensor::loadSceneFile(path, got, error)) << error.message();
+    return !got.frames.empty();
+  };
+  {
+    Folder folder;
+    const std::string name = std::string(249, 'n') + ".scene";  // 255 characters
+    const Outcome run = Record({"--frames", "2", folder.path + "/" + name}, looping);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{name});
+    EXPECT_TRUE(loads(folder.path + "/" + name));
+  }
+  {
+    Folder folder;
+    for (int run = 0; run < 2; ++run) {
+      int errFd = -1;
+      const pid_t pid = StartRecorder({folder.path + "/killed.scene"}, looping, errFd);
+      ASSERT_GT(pid, 0);
+      std::string err;
+      ReadErr(errFd, err, "recording to");
+      kill(pid, SIGKILL);
+      EXPECT_EQ(Finish(pid, errFd, err).status, 128 + SIGKILL);
+    }
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{});
+  }
+  {
+    Folder folder;
+    const std::string out = folder.path + "/taken.scene";
+    int errFd = -1;
+    const pid_t pid = StartRecorder({out}, looping, errFd);
+    ASSERT_GT(pid, 0);
+    std::string err;
+    ReadErr(errFd, err, "recording to");
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    kill(pid, SIGTERM);
+    const Outcome run = Finish(pid, errFd, err);
+    rmdir(out.c_str());
+    EXPECT_EQ(run.status, 4) << run.err;
+    const std::string kept = "it is kept in ";
+    const size_t at = run.err.find(kept);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string path = run.err.substr(at + kept.size(), run.err.find('\n', at) - at - kept.size());
+    EXPECT_EQ(folder.Files().size(), 1u);
+    EXPECT_EQ(path.rfind(folder.path + "/", 0), 0u) << path;
+    EXPECT_TRUE(loads(path));
   }
 }
 

@@ -7,9 +7,14 @@
 #include "openni_names.h"
 #include "user_node.h"
 
+#include "calibration_file.h"
+
 #include <XnStatusCodes.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace tracker {
 namespace {
@@ -24,8 +29,6 @@ XnStatus openNiStatus(SkeletonStatus status) {
       return XN_STATUS_INVALID_OPERATION;
     case SkeletonStatus::NoData:
       return XN_STATUS_NO_MATCH;
-    case SkeletonStatus::FileError:
-      return XN_STATUS_OS_FILE_WRITE_FAILED;
     case SkeletonStatus::BadValue:
       return XN_STATUS_BAD_PARAM;
   }
@@ -230,18 +233,34 @@ XnBool UserNode::IsCalibrationData(XnUInt32 slot) {
   return skeletons_.hasCalibration(slot);
 }
 
+// Files are read and written without the node's lock: a slow disk holds up only the caller.
 XnStatus UserNode::SaveCalibrationDataToFile(XnUserID user, const XnChar* fileName) {
   if (fileName == nullptr) return XN_STATUS_NULL_INPUT_PTR;
-  checked::LockGuard lock(mutex_);
-  return openNiStatus(skeletons_.saveCalibrationFile(user, fileName));
+  BodyProportions body;
+  {
+    checked::LockGuard lock(mutex_);
+    const SkeletonStatus status = skeletons_.proportions(user, body);
+    if (status != SkeletonStatus::Ok) return openNiStatus(status);
+  }
+  std::string problem;
+  if (!writeCalibrationFile(fileName, body, &problem)) {
+    std::fprintf(stderr, "posewire tracker: cannot save the calibration to %s: %s\n", fileName,
+                 problem.c_str());
+    return XN_STATUS_OS_FILE_WRITE_FAILED;
+  }
+  return XN_STATUS_OK;
 }
 
 XnStatus UserNode::LoadCalibrationDataFromFile(XnUserID user, const XnChar* fileName) {
   if (fileName == nullptr) return XN_STATUS_NULL_INPUT_PTR;
+  std::string problem;
+  const std::optional<BodyProportions> body = readCalibrationFile(fileName, &problem);
+  if (!body) {
+    std::fprintf(stderr, "posewire tracker: cannot load the calibration %s: %s\n", fileName, problem.c_str());
+    return XN_STATUS_CORRUPT_FILE;
+  }
   checked::LockGuard lock(mutex_);
-  const SkeletonStatus status = skeletons_.loadCalibrationFile(user, fileName);
-  if (status == SkeletonStatus::NoData) return XN_STATUS_CORRUPT_FILE;
-  return openNiStatus(status);
+  return openNiStatus(skeletons_.setProportions(user, *body));
 }
 
 }  // namespace tracker

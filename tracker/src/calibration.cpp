@@ -21,8 +21,15 @@ constexpr double kHipHeight = 0.53;  // hip joints above the floor
 constexpr double kUpperArm = 0.165, kForearm = 0.155, kThigh = 0.235, kShin = 0.23;
 // Height judged without the feet: from the drop of the shoulder line and from the shoulders' width.
 constexpr double kShoulderDropShare = 0.21, kHeadWidthShare = 0.09;
-constexpr double kAverageHeight = 1750;                 // mm
-constexpr double kMinHeight = 1300, kMaxHeight = 2100;  // mm
+constexpr double kAverageHeight = 1750;  // mm
+constexpr ProportionLimit kHeight = kProportionLimits[kHeightRow];
+
+constexpr bool within(double share, ProportionRow row) {
+  return share >= kProportionLimits[row].min && share <= kProportionLimits[row].max;
+}
+static_assert(within(kHipHalf, kHipHalfRow) && within(kUpperArm, kUpperArmRow) &&
+                  within(kForearm, kForearmRow) && within(kThigh, kThighRow) && within(kShin, kShinRow),
+              "the average shares lie within the limits");
 
 struct Measure {
   double height = 0, headWidth = 0, shoulderDrop = 0, halfWidth = 0;
@@ -126,10 +133,11 @@ CalibrationStep Calibration::add(const PersonView& view) {
       std::vector<double> guesses{drop / kShoulderDropShare, headWidth / kHeadWidthShare, kAverageHeight};
       height = median(guesses);
     }
-    height = std::clamp(height, kMinHeight, kMaxHeight);
+    height = std::clamp(height, kHeight.min, kHeight.max);
     BodyProportions& b = proportions_;
     b.height = static_cast<float>(height);
-    b.headToNeck = static_cast<float>(std::max(drop - headWidth / 2, 0.08 * height));
+    const ProportionLimit& head = kProportionLimits[kHeadToNeckRow];
+    b.headToNeck = static_cast<float>(std::clamp(drop - headWidth / 2, head.min * height, head.max * height));
     // With the height measured, the neck stands at the shoulder line and the hips at kHipHeight of
     // the height: the trunk between them is measured too, and taken half and half with the
     // average share (the shoulder line is found a little above the shoulders).
@@ -137,11 +145,16 @@ CalibrationStep Calibration::add(const PersonView& view) {
     const double trunk = heights_.size() * 2 >= headWidths_.size()
                              ? (height - drop - kHipHeight * height + averageTrunk) / 2
                              : averageTrunk;
-    const double trunkShare = std::clamp(trunk / height, 0.2, 0.34);
+    // Shared half and half between the neck-torso and torso-hips bones.
+    static_assert(kProportionLimits[kNeckToTorsoRow].min == kProportionLimits[kTorsoToHipsRow].min &&
+                  kProportionLimits[kNeckToTorsoRow].max == kProportionLimits[kTorsoToHipsRow].max);
+    const ProportionLimit& half = kProportionLimits[kNeckToTorsoRow];
+    const double trunkShare = std::clamp(trunk / height, 2 * half.min, 2 * half.max);
     b.neckToTorso = static_cast<float>(trunkShare * height / 2);
     b.torsoToHips = static_cast<float>(trunkShare * height / 2);
-    b.shoulderHalf =
-        static_cast<float>(std::clamp(halfWidth - 0.45 * headWidth, 0.07 * height, 0.095 * height));
+    b.shoulderHalf = static_cast<float>(std::clamp(halfWidth - 0.45 * headWidth,
+                                                   kProportionLimits[kShoulderHalfRow].min * height,
+                                                   kProportionLimits[kShoulderHalfRow].max * height));
     b.hipHalf = static_cast<float>(kHipHalf * height);
     b.upperArm = static_cast<float>(kUpperArm * height);
     b.forearm = static_cast<float>(kForearm * height);

@@ -18,6 +18,40 @@ struct CalibrationSettings {
   int framesAllowed = 90;  // frames after which a calibration that has not succeeded fails (3 s)
 };
 
+// The range of each proportion a calibration gives: the height in mm, every other length as a share
+// of the height. Calibration keeps within it, and a calibration file holding anything outside it
+// is refused (calibration_file.h). One row per proportion, in the file's order.
+struct ProportionLimit {
+  const char* name;  // as the file names it
+  float BodyProportions::*value;
+  double min, max;  // mm for the height, else shares of the height
+};
+inline constexpr ProportionLimit kProportionLimits[] = {
+    {"height", &BodyProportions::height, 1300, 2100},
+    {"headToNeck", &BodyProportions::headToNeck, 0.08, 0.25},
+    {"neckToTorso", &BodyProportions::neckToTorso, 0.1, 0.17},
+    {"torsoToHips", &BodyProportions::torsoToHips, 0.1, 0.17},
+    {"shoulderHalf", &BodyProportions::shoulderHalf, 0.07, 0.095},
+    {"hipHalf", &BodyProportions::hipHalf, 0.04, 0.07},
+    {"upperArm", &BodyProportions::upperArm, 0.13, 0.2},
+    {"forearm", &BodyProportions::forearm, 0.12, 0.19},
+    {"thigh", &BodyProportions::thigh, 0.19, 0.28},
+    {"shin", &BodyProportions::shin, 0.19, 0.28},
+};
+static_assert(sizeof kProportionLimits / sizeof kProportionLimits[0] == 10, "one row per proportion");
+enum ProportionRow {
+  kHeightRow,
+  kHeadToNeckRow,
+  kNeckToTorsoRow,
+  kTorsoToHipsRow,
+  kShoulderHalfRow,
+  kHipHalfRow,
+  kUpperArmRow,
+  kForearmRow,
+  kThighRow,
+  kShinRow
+};
+
 enum class CalibrationStep : uint8_t { NotYet, Done, Failed };
 
 class Calibration {

@@ -1,65 +1,150 @@
 #include "calibration_file.h"
 
+#include "calibration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <limits>
-#include <sstream>
+#include <string_view>
 
 namespace tracker {
 namespace {
 
-constexpr const char* kHeader = "posewire-tracker-calibration 1";
+constexpr std::string_view kHeader = "posewire-tracker-calibration 1";
+constexpr int kFieldCount = static_cast<int>(sizeof kProportionLimits / sizeof kProportionLimits[0]);
 
-struct Field {
-  const char* name;
-  float BodyProportions::*value;
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
 };
-constexpr Field kFields[] = {
-    {"height", &BodyProportions::height},
-    {"headToNeck", &BodyProportions::headToNeck},
-    {"neckToTorso", &BodyProportions::neckToTorso},
-    {"torsoToHips", &BodyProportions::torsoToHips},
-    {"shoulderHalf", &BodyProportions::shoulderHalf},
-    {"hipHalf", &BodyProportions::hipHalf},
-    {"upperArm", &BodyProportions::upperArm},
-    {"forearm", &BodyProportions::forearm},
-    {"thigh", &BodyProportions::thigh},
-    {"shin", &BodyProportions::shin},
-};
-constexpr int kFieldCount = static_cast<int>(sizeof kFields / sizeof kFields[0]);
+
+bool fail(std::string* problem, std::string text) {
+  if (problem) *problem = std::move(text);
+  return false;
+}
+
+std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Opened without waiting (a FIFO's open would wait for the other end), then refused unless it is a
+// regular file.
+int openRegular(const std::string& path, int flags, std::string* problem) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(problem, systemError("cannot open the file")), -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(problem, "not a regular file"), -1;
+  }
+  return fd;
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
 
 }  // namespace
 
-bool writeCalibrationFile(const std::string& path, const BodyProportions& body) {
-  std::ofstream out(path, std::ios::trunc);
-  out << kHeader << '\n';
-  // Enough digits that a float read back is the float written.
-  out.precision(std::numeric_limits<float>::max_digits10);
-  for (const Field& f : kFields) out << f.name << ' ' << body.*f.value << '\n';
-  out.close();
-  return !out.fail();
+bool writeCalibrationFile(const std::string& path, const BodyProportions& body, std::string* problem) {
+  Descriptor file{openRegular(path, O_WRONLY | O_CREAT, problem)};
+  if (file.fd < 0) return false;
+  std::string text(kHeader);
+  text += '\n';
+  for (const ProportionLimit& f : kProportionLimits) {
+    // Enough digits that a float read back is the float written.
+    char value[32];
+    const auto end = std::to_chars(value, value + sizeof value, body.*f.value).ptr;
+    text.append(f.name).append(" ").append(value, end).append("\n");
+  }
+  if (::ftruncate(file.fd, 0) != 0) return fail(problem, systemError("cannot write the file"));
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(file.fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(problem, systemError("cannot write the file"));
+    done += static_cast<size_t>(n);
+  }
+  if (::close(file.fd) != 0) {
+    file.fd = -1;
+    return fail(problem, systemError("cannot write the file"));
+  }
+  file.fd = -1;
+  return true;
 }
 
-std::optional<BodyProportions> readCalibrationFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return std::nullopt;
+std::optional<BodyProportions> readCalibrationFile(const std::string& path, std::string* problem) {
+  Descriptor file{openRegular(path, O_RDONLY, problem)};
+  if (file.fd < 0) return std::nullopt;
+  std::string text(kMaxCalibrationFileBytes + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(problem, systemError("cannot read the file")), std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > kMaxCalibrationFileBytes)
+    return fail(problem, "longer than " + std::to_string(kMaxCalibrationFileBytes) + " bytes"), std::nullopt;
+  text.resize(got);
+
+  std::string_view rest = text;
+  auto nextLine = [&rest]() {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return line;
+  };
+  if (nextLine() != kHeader) return fail(problem, "not a calibration file (line 1)"), std::nullopt;
   BodyProportions body;
   bool found[kFieldCount] = {};
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string name;
-    float value = 0;
-    if (!(words >> name >> value)) continue;
-    for (int i = 0; i < kFieldCount; ++i)
-      if (name == kFields[i].name) {
-        if (!std::isfinite(value) || value <= 0) return std::nullopt;
-        body.*kFields[i].value = value;
-        found[i] = true;
-      }
+  for (int lineNumber = 2; !rest.empty(); ++lineNumber) {
+    const std::string_view line = nextLine();
+    const std::string at = "line " + std::to_string(lineNumber) + ": ";
+    const size_t space = line.find(' ');
+    const std::string_view name = line.substr(0, space);
+    int field = 0;
+    while (field < kFieldCount && name != kProportionLimits[field].name) ++field;
+    if (space == std::string_view::npos || field == kFieldCount)
+      return fail(problem, at + "not a proportion and its length: '" + std::string(line) + "'"), std::nullopt;
+    if (found[field]) return fail(problem, at + std::string(name) + " given twice"), std::nullopt;
+    const std::string_view value = line.substr(space + 1);
+    float v = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(v))
+      return fail(problem, at + std::string(name) + " is not a number: '" + std::string(value) + "'"),
+             std::nullopt;
+    body.*kProportionLimits[field].value = v;
+    found[field] = true;
   }
-  for (bool f : found)
-    if (!f) return std::nullopt;
+  for (int i = 0; i < kFieldCount; ++i)
+    if (!found[i]) return fail(problem, std::string(kProportionLimits[i].name) + " is missing"), std::nullopt;
+  // Within the limits, allowing for the float a length was stored in.
+  constexpr double kRounding = 1e-6;
+  for (int i = 0; i < kFieldCount; ++i) {
+    const ProportionLimit& f = kProportionLimits[i];
+    const double scale = i == kHeightRow ? 1.0 : body.height;
+    const double v = body.*f.value, min = f.min * scale * (1 - kRounding),
+                 max = f.max * scale * (1 + kRounding);
+    if (!(v >= min && v <= max)) {
+      const std::string range = number(f.min * scale) + " to " + number(f.max * scale) + " mm";
+      return fail(problem,
+                  std::string(f.name) + " " + number(v) + " is outside " + range +
+                      (i == kHeightRow ? ""
+                                       : " (" + number(f.min) + " to " + number(f.max) + " of the height)")),
+             std::nullopt;
+    }
+  }
   return body;
 }
 

@@ -89,6 +89,10 @@ static bool headJudged(const PartShape& shape, const PersonSettings& s) {
   return !shape.touchesTop && !(shape.touchesBottom && shape.heightExtent < s.shoulderBandTo);
 }
 
+bool mayBePerson(const PartShape& shape, const PersonSettings& s) {
+  return !shape.touchesTop && shape.width <= s.maxWaitingWidth && hasHead(shape, s);
+}
+
 bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.area < s.minArea) return false;
   if (std::max(shape.heightExtent, shape.width) < s.minExtent) return false;

@@ -44,6 +44,7 @@ struct PersonSettings {
   double shoulderBandFrom = 250;   // mm below the highest point …
   double shoulderBandTo = 400;     // … to here
   double minShoulderToTop = 1.25;  // shoulder band width / top band width
+  double maxWaitingWidth = 1200;   // mm: see mayBePerson
   // A part already tracked as a user needs only this much seen surface to stay one.
   double keepArea = 0.02e6;  // mm²
 };
@@ -68,6 +69,9 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
                        const PersonSettings& settings = {});
 
 bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {});
+// Worth waiting for before it is taken into the background at first sight: its top is in view
+// and is a head, and it is no wider than maxWaitingWidth (a wall seen behind a person is not).
+bool mayBePerson(const PartShape& shape, const PersonSettings& settings = {});
 // A head at the top: narrow, but not a pole, with a wider body below it.
 bool hasHead(const PartShape& shape, const PersonSettings& settings = {});
 // Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.

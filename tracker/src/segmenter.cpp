@@ -44,6 +44,7 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
       }
   }
   findParts(grid_, foreground_, partLabels_, parts_, settings_.parts);
+  splitSideBySide(grid_, floor_, partLabels_, parts_, settings_.sideBySide);
 
   candidates_.resize(parts_.size());
   shapes_.resize(parts_.size());
@@ -64,7 +65,8 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   for (size_t c = 0; c < userCells_.size(); ++c) {
     userMask_[c] = userCells_[c] != 0;
     const uint16_t part = partLabels_[c];
-    if (part != 0 && candidates_[part - 1].keepable) mayBePerson_[c] = 1;
+    if (part != 0 && candidates_[part - 1].keepable && mayBePerson(shapes_[part - 1], settings_.person))
+      mayBePerson_[c] = 1;
   }
   background_.learn(grid_, userMask_, mayBePerson_);
   expandLabels(depth, labels);

@@ -2,8 +2,8 @@
 // lives across frames (floor, background, users) kept here.
 //
 //   depth frame → grid (depth_grid) → floor (floor_plane) → foreground (background, minus the floor)
-//   → parts (parts) → people (person_shape) → users (user_tracks) → cut-off limbs (loose_parts)
-//   → label map at the frame's size
+//   → parts (parts) → people side by side apart (side_by_side) → people (person_shape) → users (user_tracks)
+//   → cut-off limbs (loose_parts) → label map at the frame's size
 #pragma once
 
 #include "background.h"
@@ -12,6 +12,7 @@
 #include "loose_parts.h"
 #include "parts.h"
 #include "person_shape.h"
+#include "side_by_side.h"
 #include "user_tracks.h"
 
 #include <optional>
@@ -23,6 +24,7 @@ struct SegmenterSettings {
   FloorSettings floor;
   BackgroundSettings background;
   PartSettings parts;
+  SideBySideSettings sideBySide;
   PersonSettings person;
   TrackSettings tracks;
   LoosePartSettings looseParts;

@@ -1,7 +1,5 @@
 #include "skeleton_users.h"
 
-#include "calibration_file.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -241,19 +239,18 @@ SkeletonStatus SkeletonUsers::loadCalibration(uint32_t id, uint32_t slot) {
   return SkeletonStatus::Ok;
 }
 
-SkeletonStatus SkeletonUsers::saveCalibrationFile(uint32_t id, const std::string& path) const {
+SkeletonStatus SkeletonUsers::proportions(uint32_t id, BodyProportions& out) const {
   auto it = users_.find(id);
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
   if (!it->second.proportions) return SkeletonStatus::NotCalibrated;
-  return writeCalibrationFile(path, *it->second.proportions) ? SkeletonStatus::Ok : SkeletonStatus::FileError;
+  out = *it->second.proportions;
+  return SkeletonStatus::Ok;
 }
 
-SkeletonStatus SkeletonUsers::loadCalibrationFile(uint32_t id, const std::string& path) {
+SkeletonStatus SkeletonUsers::setProportions(uint32_t id, const BodyProportions& body) {
   auto it = users_.find(id);
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
-  const std::optional<BodyProportions> body = readCalibrationFile(path);
-  if (!body) return SkeletonStatus::NoData;
-  calibrated(it->second, *body, id);
+  calibrated(it->second, body, id);
   return SkeletonStatus::Ok;
 }
 

@@ -60,8 +60,7 @@ enum class SkeletonStatus : uint8_t {
   Ok,
   NoSuchUser,
   NotCalibrated,  // startTracking or saving without a calibration
-  NoData,         // loading from an empty slot, or a file that holds no calibration
-  FileError,      // the file could not be written
+  NoData,         // loading from an empty slot
   BadValue,       // a smoothing factor outside [0, 1]
 };
 
@@ -110,13 +109,15 @@ class SkeletonUsers {
   SkeletonStatus setSmoothing(float factor);
   float smoothing() const { return smoothing_; }
 
-  // Calibrations kept by number for the node's lifetime, or in files (calibration_file.h).
+  // Calibrations kept by number for the node's lifetime, or taken and given as they are (to keep
+  // in a file, calibration_file.h: read and written by the caller, without the node's lock).
   SkeletonStatus saveCalibration(uint32_t user, uint32_t slot);
   SkeletonStatus loadCalibration(uint32_t user, uint32_t slot);
   void clearCalibration(uint32_t slot) { slots_.erase(slot); }
   bool hasCalibration(uint32_t slot) const { return slots_.count(slot) != 0; }
-  SkeletonStatus saveCalibrationFile(uint32_t user, const std::string& path) const;
-  SkeletonStatus loadCalibrationFile(uint32_t user, const std::string& path);
+  SkeletonStatus proportions(uint32_t user, BodyProportions& out) const;
+  // As a finished calibration: a running one ends successfully.
+  SkeletonStatus setProportions(uint32_t user, const BodyProportions& body);
 
  private:
   enum class Request : uint8_t { None, Calibrate, Confirm };

@@ -7,6 +7,7 @@
 
 #include <XnCppWrapper.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -388,6 +390,30 @@ TEST(TrackerSkeleton, SmoothingFactorsOutsideZeroToOneAreRefusedAndCalibrationsC
   }
   EXPECT_NE(skeleton.LoadCalibrationData(id, 7), XN_STATUS_OK);
   EXPECT_NE(skeleton.LoadCalibrationDataFromFile(id, "/nonexistent"), XN_STATUS_OK);
+  // A calibration no person has, and a FIFO (which would block for ever), are refused at once
+  // with an error naming the problem.
+  std::string text;
+  {
+    std::ifstream saved(file);
+    text.assign(std::istreambuf_iterator<char>(saved), {});
+  }
+  const size_t arm = text.find("upperArm ");
+  ASSERT_NE(arm, std::string::npos);
+  std::ofstream(file) << text.substr(0, arm) << "upperArm 3e38" << text.substr(text.find('\n', arm));
+  const std::string fifo = ::testing::TempDir() + "tracker_skeleton_calibration_fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path, message;
+  } cases[] = {{file, "upperArm 3e+38 is outside"}, {fifo, "not a regular file"}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(skeleton.LoadCalibrationDataFromFile(id, c.path.c_str()), XN_STATUS_CORRUPT_FILE) << c.path;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  EXPECT_EQ(skeleton.SaveCalibrationDataToFile(id, fifo.c_str()), XN_STATUS_OS_FILE_WRITE_FAILED);
+  std::remove(fifo.c_str());
   ASSERT_EQ(skeleton.ClearCalibrationData(0), XN_STATUS_OK);
   EXPECT_FALSE(skeleton.IsCalibrationData(0));
   std::remove(file.c_str());

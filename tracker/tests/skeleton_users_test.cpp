@@ -6,12 +6,17 @@
 #include "segmenter.h"
 #include "skeleton_users.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 
@@ -387,23 +392,24 @@ TEST(SkeletonUsers, ProfilesAndSingleJointsChooseTheActiveJoints) {
 
 TEST(SkeletonUsers, CalibrationsSavedInSlotsAndFilesMakeAnotherUserCalibrated) {
   Found f;
-  const std::string path = ::testing::TempDir() + "skeleton_users_calibration.txt";
+  BodyProportions body;
   EXPECT_EQ(f.users.saveCalibration(f.id, 3), SkeletonStatus::NotCalibrated);
-  EXPECT_EQ(f.users.saveCalibrationFile(f.id, path), SkeletonStatus::NotCalibrated);
+  EXPECT_EQ(f.users.proportions(f.id, body), SkeletonStatus::NotCalibrated);
+  EXPECT_EQ(f.users.proportions(f.id + 1, body), SkeletonStatus::NoSuchUser);
+  EXPECT_EQ(f.users.setProportions(f.id + 1, body), SkeletonStatus::NoSuchUser);
   EXPECT_EQ(f.users.loadCalibration(f.id, 3), SkeletonStatus::NoData);
   f.calibrate();
   ASSERT_EQ(f.users.saveCalibration(f.id, 3), SkeletonStatus::Ok);
-  ASSERT_EQ(f.users.saveCalibrationFile(f.id, path), SkeletonStatus::Ok);
+  ASSERT_EQ(f.users.proportions(f.id, body), SkeletonStatus::Ok);
   EXPECT_TRUE(f.users.hasCalibration(3));
   EXPECT_FALSE(f.users.hasCalibration(4));
-  EXPECT_EQ(f.users.saveCalibrationFile(f.id, "/nonexistent-folder/x"), SkeletonStatus::FileError);
 
-  for (bool fromFile : {false, true}) {
-    SCOPED_TRACE(fromFile ? "file" : "slot");
+  for (bool given : {false, true}) {
+    SCOPED_TRACE(given ? "given" : "slot");
     ASSERT_EQ(f.users.reset(f.id), SkeletonStatus::Ok);
     ASSERT_EQ(f.users.requestCalibration(f.id, false), SkeletonStatus::Ok);
     f.update();  // a calibration running: loading ends it, successfully
-    ASSERT_EQ(fromFile ? f.users.loadCalibrationFile(f.id, path) : f.users.loadCalibration(f.id, 3),
+    ASSERT_EQ(given ? f.users.setProportions(f.id, body) : f.users.loadCalibration(f.id, 3),
               SkeletonStatus::Ok);
     EXPECT_TRUE(f.users.isCalibrated(f.id));
     EXPECT_FALSE(f.users.isCalibrating(f.id));
@@ -414,7 +420,6 @@ TEST(SkeletonUsers, CalibrationsSavedInSlotsAndFilesMakeAnotherUserCalibrated) {
   }
   f.users.clearCalibration(3);
   EXPECT_FALSE(f.users.hasCalibration(3));
-  std::remove(path.c_str());
 }
 
 TEST(CalibrationFile, ReadsBackWhatWasWrittenToTheBitAndRefusesWhatIsNotACalibration) {
@@ -422,38 +427,107 @@ TEST(CalibrationFile, ReadsBackWhatWasWrittenToTheBitAndRefusesWhatIsNotACalibra
   BodyProportions body;
   body.height = 1693.37f;
   body.forearm = 0.1f + 271.0f;
-  body.shin = 1.0f / 3.0f;
-  ASSERT_TRUE(writeCalibrationFile(path, body));
-  const auto back = readCalibrationFile(path);
-  ASSERT_TRUE(back.has_value());
+  body.upperArm = 1693.37f * 0.2f;  // at a limit, as the float holds it
+  body.shoulderHalf = 150;
+  std::string problem;
+  ASSERT_TRUE(writeCalibrationFile(path, body, &problem)) << problem;
+  const auto back = readCalibrationFile(path, &problem);
+  ASSERT_TRUE(back.has_value()) << problem;
   EXPECT_EQ(std::memcmp(&*back, &body, sizeof body), 0);
-
-  const char* bad[] = {
-      "",                                               // empty
-      "posewire-tracker-calibration 2\nheight 1700\n",  // another version
-      "posewire-tracker-calibration 1\nheight 1700\n",  // proportions missing
-      "something else\n",
-  };
-  for (const char* text : bad) {
-    std::ofstream(path) << text;
-    EXPECT_FALSE(readCalibrationFile(path).has_value()) << text;
+  std::string written;
+  {
+    std::ifstream whole(path);
+    written.assign(std::istreambuf_iterator<char>(whole), {});
   }
-  // A full file with one length that is not a length.
-  for (const char* value : {"-3", "0", "nan", "inf"}) {
-    ASSERT_TRUE(writeCalibrationFile(path, body));
-    std::string text;
-    {
-      std::ifstream whole(path);
-      text.assign(std::istreambuf_iterator<char>(whole), {});
-    }
-    const size_t at = text.find("thigh ");
-    const size_t end = text.find('\n', at);
-    text.replace(at, end - at, std::string("thigh ") + value);
-    std::ofstream(path) << text;
-    EXPECT_FALSE(readCalibrationFile(path).has_value()) << value;
+  // The written file with one line replaced (or added, when `name` is not in it).
+  auto withLine = [&](const std::string& name, const std::string& line) {
+    std::string text = written;
+    const size_t at = text.find("\n" + name + " ");
+    if (at == std::string::npos) return text + line + "\n";
+    return text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+  };
+
+  struct Case {
+    std::string text, problem;
+  } cases[] = {
+      {"", "not a calibration file (line 1)"},
+      {"posewire-tracker-calibration 2\nheight 1700\n", "not a calibration file (line 1)"},
+      {"something else\n", "not a calibration file (line 1)"},
+      {"posewire-tracker-calibration 1\nheight 1700\n", "headToNeck is missing"},
+      // A line's syntax: one name, one space, one number and nothing else.
+      {withLine("height", "height 1750abc"), "line 2: height is not a number: '1750abc'"},
+      {withLine("height", "height  1750"), "line 2: height is not a number: ' 1750'"},
+      {withLine("height", "height"), "line 2: not a proportion and its length: 'height'"},
+      {withLine("height", "height 1750 mm"), "line 2: height is not a number: '1750 mm'"},
+      {withLine("thigh", "thigh nan"), "line 10: thigh is not a number: 'nan'"},
+      {withLine("thigh", "thigh inf"), "line 10: thigh is not a number: 'inf'"},
+      {withLine("elbow", "elbow 300"), "line 12: not a proportion and its length: 'elbow 300'"},
+      {withLine("x", ""), "line 12: not a proportion and its length: ''"},
+      {withLine("x", "shin 430"), "line 12: shin given twice"},
+      // Lengths outside the calibration's own limits.
+      {withLine("upperArm", "upperArm 3e38"),
+       "upperArm 3e+38 is outside 220.138 to 338.674 mm (0.13 to 0.2 of the height)"},
+      {withLine("thigh", "thigh -3"),
+       "thigh -3 is outside 321.74 to 474.144 mm (0.19 to 0.28 of the height)"},
+      {withLine("thigh", "thigh 0"), "thigh 0 is outside 321.74 to 474.144 mm (0.19 to 0.28 of the height)"},
+      {withLine("height", "height 1e-38"), "height 1e-38 is outside 1300 to 2100 mm"},
+      {withLine("height", "height 2101"), "height 2101 is outside 1300 to 2100 mm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(path) << c.text;
+    std::string problem;
+    EXPECT_FALSE(readCalibrationFile(path, &problem).has_value());
+    EXPECT_EQ(problem, c.problem);
   }
   std::remove(path.c_str());
-  EXPECT_FALSE(readCalibrationFile(path).has_value());
+  EXPECT_FALSE(readCalibrationFile(path, &problem).has_value());
+  EXPECT_EQ(problem, "cannot open the file: No such file or directory");
+  EXPECT_FALSE(writeCalibrationFile("/nonexistent-folder/x", body, &problem));
+  EXPECT_EQ(problem, "cannot open the file: No such file or directory");
+}
+
+// What is not a file is neither read nor written, at once: a FIFO would block the caller until its
+// other end came, a device feeds data for ever, and a file far longer than a calibration is not one.
+TEST(CalibrationFile, OnlyRegularFilesOfACalibrationsSizeAreRead) {
+  const std::string fifo = ::testing::TempDir() + "calibration_file_fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = ::testing::TempDir() + "calibration_file_big";
+  {
+    std::ofstream out(big);
+    out << "posewire-tracker-calibration 1\n" << std::string(kMaxCalibrationFileBytes, '\n');
+  }
+  struct Case {
+    std::string path, problem;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {::testing::TempDir(), "not a regular file"},
+      {big, "longer than " + std::to_string(kMaxCalibrationFileBytes) + " bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto reading = std::async(std::launch::async, [&] {
+      std::string problem;
+      EXPECT_FALSE(readCalibrationFile(c.path, &problem).has_value());
+      return problem;
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << "reading blocked";
+      ::close(::open(fifo.c_str(), O_WRONLY));  // a writer that comes and goes lets it return
+    }
+    EXPECT_EQ(reading.get(), c.problem);
+  }
+  // Written neither through a FIFO with a reader waiting at its other end, nor one without.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  std::string problem;
+  EXPECT_FALSE(writeCalibrationFile(fifo, BodyProportions{}, &problem));
+  EXPECT_EQ(problem, "not a regular file");
+  ::close(reader);
+  EXPECT_FALSE(writeCalibrationFile(fifo, BodyProportions{}, &problem));
+  std::remove(fifo.c_str());
+  std::remove(big.c_str());
 }
 
 }  // namespace

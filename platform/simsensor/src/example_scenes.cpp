@@ -75,7 +75,7 @@ Scene makeFurnishedRoomScene() {
   for (int f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / kFps;
     const double u = f < frames / 2 ? 2.0 * f / frames : 2.0 - 2.0 * f / frames;  // 0 -> 1 -> 0
-    dog(scene.frames[f].objects, static_cast<float>(-1500 + 3000 * u), 1900, f < frames / 2 ? 1 : -1, t);
+    dog(scene.frames[f].more().objects, static_cast<float>(-1500 + 3000 * u), 1900, f < frames / 2 ? 1 : -1, t);
   }
   return scene;
 }

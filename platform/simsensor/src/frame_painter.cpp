@@ -20,8 +20,8 @@ bool FramePainter::changesEveryFrame() const {
 void FramePainter::paint(const SceneFrame* frame, uint64_t seq, uint32_t width, uint32_t height,
                          std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, bool withNoise) {
   const size_t pixels = static_cast<size_t>(width) * height;
-  if (frame != nullptr && frame->depthFill) {
-    depth.assign(pixels, *frame->depthFill);
+  if (frame != nullptr && frame->extras().depthFill) {
+    depth.assign(pixels, *frame->extras().depthFill);
     labels.assign(pixels, 0);
     return;
   }

@@ -108,7 +108,7 @@ void FrameSource::clockLoop(uint64_t epoch) {
   auto deadline = Clock::now();
   while (stopEpoch_ == epoch) {
     Slot slot = slotOf(published_);
-    const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].stallMs;
+    const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].extras().stallMs;
     if (stall > 0) {
       // A stalled sensor delivers nothing for `stall` ms, then goes on at its rate.
       if (waitStopped(lock, stall)) break;
@@ -151,7 +151,7 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
   if (scene_->lockstep) {
     seq = nextSeq_;
     Slot slot = slotOf(seq);
-    const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].stallMs;
+    const uint32_t stall = slot.repeat ? 0 : scene_->frames[slot.index].extras().stallMs;
     if (stall > 0) {
       const uint64_t epoch = interruptEpoch_;
       wake_.wait_for(lock.native(), std::chrono::milliseconds(stall),
@@ -170,7 +170,7 @@ FrameSource::Taken FrameSource::update(uint64_t& seenAttempts) {
   seenAttempts = attempts_;
   nextSeq_ = seq + 1;
   const SceneFrame& frame = scene_->frames[slot.index];
-  if (!slot.repeat && frame.failUpdate) {
+  if (!slot.repeat && frame.extras().failUpdate) {
     taken_.status = XN_STATUS_DEVICE_NOT_CONNECTED;
     return taken_;
   }

@@ -5,6 +5,8 @@
 #include <XnCppWrapper.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -12,9 +14,12 @@
 namespace simsensor {
 
 bool readRawDepth(const std::string& path, DepthPicture& out, std::string& error) {
-  gzFile file = gzopen(path.c_str(), "rb");  // reads plain files as they are
+  const int fd = openRegularFile(path, "it", error);
+  if (fd < 0) return false;
+  gzFile file = gzdopen(fd, "rb");  // reads plain files as they are
   if (file == nullptr) {
-    error = std::string("cannot open it: ") + std::strerror(errno);
+    ::close(fd);
+    error = "cannot read it: out of memory";
     return false;
   }
   const size_t expected = static_cast<size_t>(kRawDepthWidth) * kRawDepthHeight * 2;
@@ -116,13 +121,11 @@ bool playDepth(xn::Context& context, const std::string& path, DepthRecording& ou
 }  // namespace
 
 bool readOniDepth(const std::string& path, DepthRecording& out, std::string& error) {
-  // OpenNI takes any file it can open and fails later; a missing one gets a plain message.
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    error = std::string("cannot open it: ") + std::strerror(errno);
-    return false;
-  }
+  // OpenNI takes any file it can open and fails later, and waits for ever on a FIFO: only a
+  // regular file is handed to it, and a missing one gets a plain message.
+  const int fd = openRegularFile(path, "it", error);
+  if (fd < 0) return false;
+  ::close(fd);
   xn::Context context;
   const bool ok = playDepth(context, path, out, error);
   context.Release();
@@ -157,9 +160,9 @@ bool loadSceneRecordings(const Scene& scene, const std::string& sceneName, Scene
   size_t bytes = 0;
   for (size_t i = 0; i < scene.frames.size(); ++i) {
     const SceneFrame& f = scene.frames[i];
-    if (f.depthFile.empty()) continue;
+    if (f.extras().depthFile.empty()) continue;
     out.depthFiles.resize(scene.frames.size());
-    const std::string path = scene.resolvePath(f.depthFile);
+    const std::string path = scene.resolvePath(f.extras().depthFile);
     auto it = read.find(path);
     if (it == read.end()) {
       auto picture = std::make_shared<DepthPicture>();
@@ -167,7 +170,7 @@ bool loadSceneRecordings(const Scene& scene, const std::string& sceneName, Scene
       bytes += static_cast<size_t>(kRawDepthWidth) * kRawDepthHeight * 2;
       if (bytes > kMaxRecordedBytes) problem = "the scene's depth files hold more than 512 MiB";
       if (!problem.empty() || !readRawDepth(path, *picture, problem)) {
-        error = {sceneName, f.depthFileLine, "depth-file '" + f.depthFile + "': " + problem};
+        error = {sceneName, f.extras().depthFileLine, "depth-file '" + f.extras().depthFile + "': " + problem};
         return false;
       }
       it = read.emplace(path, std::move(picture)).first;

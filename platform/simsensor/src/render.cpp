@@ -157,6 +157,9 @@ void drawObject(const View& v, const SceneObject& o, uint32_t w, uint32_t h, std
     u0 = std::max(u0, std::floor(umin) - 1), u1 = std::min(u1, std::ceil(umax) + 1);
     r0 = std::max(r0, std::floor(vmin) - 1), r1 = std::min(r1, std::ceil(vmax) + 1);
   }
+  // Wholly beside, above or below the picture: nothing to draw, and the far bound (as large as a
+  // float's range reaches) must not be converted to an integer.
+  if (!(u0 <= u1 && r0 <= r1)) return;
   for (long py = static_cast<long>(r0); py <= static_cast<long>(r1); ++py)
     for (long px = static_cast<long>(u0); px <= static_cast<long>(u1); ++px) {
       const double t = hitObject(o, v.ray(px, py));
@@ -255,7 +258,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
   }
   labels.assign(pixels, 0);
   if (frame == nullptr) return;
-  for (const SceneObject& o : frame->objects) drawObject(v, o, width, height, depth, &labels);
+  for (const SceneObject& o : frame->extras().objects) drawObject(v, o, width, height, depth, &labels);
   const uint32_t jointMask = scene.jointMask;
   for (const SceneUser& user : frame->users) {
     const uint16_t label = static_cast<uint16_t>(user.id);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,8 @@ struct SceneObject {
   bool operator==(const SceneObject& o) const;
 };
 
-struct SceneFrame {
-  std::vector<SceneUser> users;  // in the order the file lists them
+// What a frame may hold besides its users; most frames hold none of it.
+struct FrameExtras {
   bool failUpdate = false;
   bool failUsers = false;
   uint32_t stallMs = 0;
@@ -48,9 +49,40 @@ struct SceneFrame {
   std::string depthFile;              // raw depth frame to play instead of the drawn room, as written
   size_t depthFileLine = 0;           // where depthFile was named, for errors when it is read
   std::optional<uint16_t> depthFill;  // every pixel this value (mm; 0 = no reading)
-
-  const SceneUser* find(uint32_t id) const;
 };
+
+// One frame. Its extras live apart, made on first change, so that a long scene of plain frames
+// takes 32 bytes a frame (a scene near the size limit may hold ten million frames).
+struct SceneFrame {
+  std::vector<SceneUser> users;  // in the order the file lists them
+
+  SceneFrame() = default;
+  SceneFrame(const SceneFrame& other) : users(other.users), extras_(copy(other.extras_)) {}
+  SceneFrame(SceneFrame&&) noexcept = default;
+  SceneFrame& operator=(const SceneFrame& other) {
+    if (this != &other) users = other.users, extras_ = copy(other.extras_);
+    return *this;
+  }
+  SceneFrame& operator=(SceneFrame&&) noexcept = default;
+
+  // The frame's extras, the defaults when it has none.
+  const FrameExtras& extras() const { return extras_ ? *extras_ : kNoExtras; }
+  // The frame's extras to change.
+  FrameExtras& more() {
+    if (!extras_) extras_ = std::make_unique<FrameExtras>();
+    return *extras_;
+  }
+  bool hasExtras() const { return extras_ != nullptr; }
+  const SceneUser* find(uint32_t id) const;
+
+ private:
+  static inline const FrameExtras kNoExtras{};
+  static std::unique_ptr<FrameExtras> copy(const std::unique_ptr<FrameExtras>& p) {
+    return p ? std::make_unique<FrameExtras>(*p) : nullptr;
+  }
+  std::unique_ptr<FrameExtras> extras_;
+};
+static_assert(sizeof(SceneFrame) <= 32, "a frame of a plain scene stays small");
 
 struct Scene {
   bool lockstep = false;
@@ -102,6 +134,11 @@ bool parseScene(std::string_view text, const std::string& name, Scene& scene, Sc
 // Reads and parses a scene file (at most kMaxSceneBytes). Its folder becomes scene.baseDir.
 // headerOnly stops at the first 'frame' (and does not ask for one): the settings alone, quickly.
 bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly = false);
+
+// Opens `path` for reading only if it is a regular file, and without waiting: opening a FIFO would
+// wait for a writer, and a device may feed data for ever. Returns the descriptor, or -1 with
+// `problem` saying why: "cannot open <what>: <reason>" or "not a regular file (a FIFO)".
+int openRegularFile(const std::string& path, const std::string& what, std::string& problem);
 
 // Every statement word the reader knows, "scene" first.
 std::vector<std::string_view> sceneStatementWords();

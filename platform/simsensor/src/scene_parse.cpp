@@ -286,15 +286,15 @@ class Parser {
 
   bool failWhat(const std::vector<std::string_view>& t) {
     if (!expectCount(t, 2, "fail update|users")) return false;
-    if (t[1] == "update") scene_.frames.back().failUpdate = true;
-    else if (t[1] == "users") scene_.frames.back().failUsers = true;
+    if (t[1] == "update") scene_.frames.back().more().failUpdate = true;
+    else if (t[1] == "users") scene_.frames.back().more().failUsers = true;
     else return fail("expected 'update' or 'users' after 'fail', found " + quote(t[1]));
     return true;
   }
 
   bool stall(const std::vector<std::string_view>& t) {
     if (!expectCount(t, 2, "stall MS")) return false;
-    if (!parseWhole(t[1], 0, 60000, scene_.frames.back().stallMs))
+    if (!parseWhole(t[1], 0, 60000, scene_.frames.back().more().stallMs))
       return fail("stall takes a whole number of milliseconds from 0 to 60000, found " + quote(t[1]));
     return true;
   }
@@ -347,7 +347,7 @@ class Parser {
 
   bool depthFile(const std::vector<std::string_view>& t) {
     if (!expectCount(t, 2, "depth-file FILE")) return false;
-    SceneFrame& frame = scene_.frames.back();
+    FrameExtras& frame = scene_.frames.back().more();
     if (frame.depthFill) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
     if (!frame.depthFile.empty()) return fail("'depth-file' may appear once per frame");
     frame.depthFile = std::string(t[1]);
@@ -357,7 +357,7 @@ class Parser {
 
   bool depthFill(const std::vector<std::string_view>& t) {
     if (!expectCount(t, 2, "depth-fill MM")) return false;
-    SceneFrame& frame = scene_.frames.back();
+    FrameExtras& frame = scene_.frames.back().more();
     if (!frame.depthFile.empty()) return fail("a frame takes either 'depth-file' or 'depth-fill', not both");
     uint32_t mm = 0;
     if (!parseWhole(t[1], 0, 65535, mm))
@@ -405,7 +405,7 @@ class Parser {
       o.a = {v[0], v[1], v[2]};
       o.b = {v[3], v[4], 0};
     }
-    (scene_.frames.empty() ? scene_.objects : scene_.frames.back().objects).push_back(o);
+    (scene_.frames.empty() ? scene_.objects : scene_.frames.back().more().objects).push_back(o);
     return true;
   }
 
@@ -514,12 +514,33 @@ const char* kindOf(mode_t mode) {
 
 }  // namespace
 
-bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly) {
+int openRegularFile(const std::string& path, const std::string& what, std::string& problem) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; only a
-  // regular file is read, so reads never wait either (and /dev/zero cannot feed us forever).
+  // regular file is read, so reads never wait either (and /dev/zero cannot feed us for ever).
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = {path, 0, std::string("cannot open the file: ") + std::strerror(errno)};
+    problem = "cannot open " + what + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    problem = "cannot read " + what + ": " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    problem = std::string("not a regular file (") + kindOf(st.st_mode) + ")";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, bool headerOnly) {
+  std::string problem;
+  const int fd = openRegularFile(path, "the file", problem);
+  if (fd < 0) {
+    error = {path, 0, problem};
     return false;
   }
   struct Closer {
@@ -529,10 +550,6 @@ bool loadSceneFile(const std::string& path, Scene& scene, SceneError& error, boo
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     error = {path, 0, std::string("cannot read the file: ") + std::strerror(errno)};
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = {path, 0, std::string("not a regular file (") + kindOf(st.st_mode) + ")"};
     return false;
   }
   auto tooLarge = [&](uint64_t size) {

@@ -60,12 +60,12 @@ std::string formatScene(const Scene& scene) {
   for (size_t i = 0; i < scene.frames.size(); ++i) {
     const SceneFrame& f = scene.frames[i];
     out += "frame  # " + std::to_string(i) + "\n";
-    if (f.failUpdate) out += "fail update\n";
-    if (f.failUsers) out += "fail users\n";
-    if (f.stallMs) out += "stall " + std::to_string(f.stallMs) + "\n";
-    if (!f.depthFile.empty()) out += "depth-file " + f.depthFile + "\n";
-    if (f.depthFill) out += "depth-fill " + std::to_string(*f.depthFill) + "\n";
-    appendObjects(out, f.objects);
+    if (f.extras().failUpdate) out += "fail update\n";
+    if (f.extras().failUsers) out += "fail users\n";
+    if (f.extras().stallMs) out += "stall " + std::to_string(f.extras().stallMs) + "\n";
+    if (!f.extras().depthFile.empty()) out += "depth-file " + f.extras().depthFile + "\n";
+    if (f.extras().depthFill) out += "depth-fill " + std::to_string(*f.extras().depthFill) + "\n";
+    appendObjects(out, f.extras().objects);
     for (const SceneUser& u : f.users) {
       out += "user " + std::to_string(u.id);
       for (const Position& p : u.joints) {

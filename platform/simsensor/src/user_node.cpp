@@ -138,7 +138,7 @@ XnUInt16 UserNode::GetNumberOfUsers() {
 
 XnStatus UserNode::GetUsers(XnUserID* users, XnUInt16& count) {
   checked::LockGuard lock(mutex_);
-  if (frame_ != nullptr && frame_->failUsers) {
+  if (frame_ != nullptr && frame_->extras().failUsers) {
     count = 0;
     return XN_STATUS_ERROR;
   }

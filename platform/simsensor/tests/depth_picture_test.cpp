@@ -8,13 +8,20 @@
 #include "render.h"
 #include "sensor_noise.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 
@@ -350,10 +357,47 @@ TEST(PlayedDepth, FilesPlayBitExactAndFillsAreConstant) {
   std::remove(tempPath("played.gz").c_str());
 
   // A missing file is named with its scene line.
-  scene->frames[0].depthFile = "nowhere.raw";
+  scene->frames[0].more().depthFile = "nowhere.raw";
   EXPECT_FALSE(loadSceneRecordings(*scene, "room.scene", *recordings, e));
   EXPECT_EQ(e.message().rfind("room.scene:4: depth-file 'nowhere.raw': cannot open it", 0), 0u)
       << e.message();
+}
+
+// A depth file or recording that is a FIFO (or another non-file) is refused at once, as the scene
+// reader refuses one: reading it would wait for a writer for ever.
+TEST(PlayedDepth, OnlyRegularFilesAreRead) {
+  const std::string fifo = tempPath("fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {"scene 1\nframe\ndepth-file " + fifo + "\n",
+       "t:3: depth-file '" + fifo + "': not a regular file (a FIFO)"},
+      {"scene 1\nrecording " + fifo + "\nframe\n",
+       "t:2: recording '" + fifo + "': not a regular file (a FIFO)"},
+      {"scene 1\nframe\ndepth-file /dev/zero\n",
+       "t:3: depth-file '/dev/zero': not a regular file (a character device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Scene scene = parsed(c.text);
+    auto loading = std::async(std::launch::async, [&] {
+      SceneRecordings recordings;
+      SceneError e;
+      EXPECT_FALSE(loadSceneRecordings(scene, "t", recordings, e));
+      return e.message();
+    });
+    if (loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << "reading blocked on the FIFO";
+      // A writer that comes and goes lets the blocked open and read return.
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      ::close(fd);
+    }
+    EXPECT_EQ(loading.get(), c.message);
+  }
+  std::remove(fifo.c_str());
 }
 
 // ---- Scenes for testing a tracker --------------------------------------------------------------
@@ -368,7 +412,7 @@ TEST(ExampleScenes, TheFurnishedRoomFileIsTheBuiltInSceneWithNoPerson) {
   EXPECT_EQ(file.objects, built.objects);
   ASSERT_EQ(file.frames.size(), built.frames.size());
   for (size_t f = 0; f < built.frames.size(); ++f) {
-    EXPECT_EQ(file.frames[f].objects, built.frames[f].objects) << f;
+    EXPECT_EQ(file.frames[f].extras().objects, built.frames[f].extras().objects) << f;
     EXPECT_TRUE(file.frames[f].users.empty()) << f;
   }
 }

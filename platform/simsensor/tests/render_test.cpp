@@ -72,7 +72,8 @@ TEST(Render, BodyGirthScalesTheThicknessOfTheBody) {
     Renderer(c.girth).render(scene, &frame, kWidth, kHeight, depth, labels);
     EXPECT_NEAR(depth.at(at), c.chestDepth, 3.0);  // the pixel's centre is a little off the joint's
     EXPECT_EQ(labels.at(at), standing.id);
-    const double share = static_cast<double>(bodyPixels(labels)) / static_cast<double>(bodyPixels(averageLabels));
+    const double share =
+        static_cast<double>(bodyPixels(labels)) / static_cast<double>(bodyPixels(averageLabels));
     if (c.girth < 1) {
       EXPECT_LT(share, 0.5 + c.girth / 2) << "body pixels against average build";
     }
@@ -83,6 +84,35 @@ TEST(Render, BodyGirthScalesTheThicknessOfTheBody) {
       EXPECT_EQ(depth, averageDepth);  // the default is exactly the average build
       EXPECT_EQ(labels, averageLabels);
     }
+  }
+}
+
+// Objects far beside, above or below the picture (the scene takes any finite coordinate) draw
+// nothing and leave the rest of the picture as it was.
+TEST(Render, ObjectsFarOutsideThePictureDrawNothing) {
+  constexpr uint32_t kWidth = 160, kHeight = 120;
+  auto box = [](Position a, Position b) { return SceneObject{SceneObject::Kind::kBox, a, b}; };
+  const SceneObject cases[] = {
+      box({1e20f, 0, 1000}, {2e20f, 100, 2000}),
+      box({-2e20f, 0, 1000}, {-1e20f, 100, 2000}),
+      box({0, 1e20f, 1000}, {100, 2e20f, 2000}),
+      box({0, -2e20f, 1000}, {100, -1e20f, 2000}),
+      box({FLT_MAX, 0, 1000}, {FLT_MAX, 100, 2000}),
+      {SceneObject::Kind::kCylinder, {3e30f, 0, 3000}, {500, 1800, 0}},
+  };
+  const Scene empty;
+  std::vector<uint16_t> room, labels, depth;
+  Renderer{}.render(empty, nullptr, kWidth, kHeight, room, labels);
+  for (const SceneObject& o : cases) {
+    SCOPED_TRACE("object at " + std::to_string(o.a.x) + " " + std::to_string(o.a.y));
+    Scene withObject;  // in the scene itself (the background)
+    withObject.objects.push_back(o);
+    Renderer{}.render(withObject, nullptr, kWidth, kHeight, depth, labels);
+    EXPECT_EQ(depth, room);
+    SceneFrame frame;  // in one frame only
+    frame.more().objects.push_back(o);
+    Renderer{}.render(empty, &frame, kWidth, kHeight, depth, labels);
+    EXPECT_EQ(depth, room);
   }
 }
 

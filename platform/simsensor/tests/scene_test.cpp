@@ -88,10 +88,10 @@ TEST(SceneParse, ReadsEveryWordAndItsDefaults) {
   EXPECT_EQ(s.frames[0].users[0].id, 5u);  // file order
   EXPECT_EQ(s.frames[0].users[1].id, 2u);
   EXPECT_EQ(s.frames[0].users[1].joints[23].z, 2024.0f);
-  EXPECT_TRUE(s.frames[1].failUpdate);
+  EXPECT_TRUE(s.frames[1].extras().failUpdate);
   EXPECT_TRUE(s.frames[1].users.empty());
-  EXPECT_TRUE(s.frames[2].failUsers);
-  EXPECT_EQ(s.frames[2].stallMs, 250u);
+  EXPECT_TRUE(s.frames[2].extras().failUsers);
+  EXPECT_EQ(s.frames[2].extras().stallMs, 250u);
 
   ASSERT_TRUE(parseScene("scene 1\nrate 60\nframe\n", "t", s, e));
   EXPECT_FALSE(s.lockstep);
@@ -195,7 +195,7 @@ TEST(SceneParse, ReadsTheDepthStatements) {
   EXPECT_EQ(s.tiltDeg, 0.0f);
   EXPECT_TRUE(s.objects.empty());
   EXPECT_TRUE(s.recording.empty());
-  EXPECT_FALSE(s.frames[0].depthFill);
+  EXPECT_FALSE(s.frames[0].extras().depthFill);
 
   ASSERT_TRUE(parseScene("scene 1\ndepth-only on\nframe\n", "t", s, e)) << e.message();
   EXPECT_TRUE(s.noiseOn());  // on by default in depth-only mode
@@ -232,14 +232,14 @@ TEST(SceneParse, ReadsTheDepthStatements) {
   EXPECT_TRUE((s.objects[0] == SceneObject{SceneObject::Kind::kBox, {-500, -1000, 2000}, {500, -250, 2600}}));
   EXPECT_TRUE((s.objects[1] == SceneObject{SceneObject::Kind::kCylinder, {1, 2, 3}, {4, 5, 0}}));
   ASSERT_EQ(s.frames.size(), 2u);
-  ASSERT_EQ(s.frames[0].objects.size(), 1u);  // after a 'frame': that frame's own
-  EXPECT_TRUE(s.frames[1].objects.empty());
-  EXPECT_EQ(s.frames[1].depthFill, uint16_t{65535});
+  ASSERT_EQ(s.frames[0].extras().objects.size(), 1u);  // after a 'frame': that frame's own
+  EXPECT_TRUE(s.frames[1].extras().objects.empty());
+  EXPECT_EQ(s.frames[1].extras().depthFill, uint16_t{65535});
 
   ASSERT_TRUE(parseScene("scene 1\nframe\ndepth-file a/b.raw.gz\nframe\ndepth-fill 0\n", "t", s, e));
-  EXPECT_EQ(s.frames[0].depthFile, "a/b.raw.gz");
-  EXPECT_EQ(s.frames[0].depthFileLine, 3u);
-  EXPECT_EQ(s.frames[1].depthFill, uint16_t{0});
+  EXPECT_EQ(s.frames[0].extras().depthFile, "a/b.raw.gz");
+  EXPECT_EQ(s.frames[0].extras().depthFileLine, 3u);
+  EXPECT_EQ(s.frames[1].extras().depthFill, uint16_t{0});
 }
 
 TEST(SceneParse, FileNamesAreRelativeToTheSceneFile) {
@@ -416,6 +416,27 @@ TEST(SceneParse, ListsAreAllocatedAtTheirFinalSize) {
   }
 }
 
+// A frame of users only holds nothing else (a long scene of plain frames stays small: the size of a
+// frame is checked where it is declared); a copied frame has its extras copied, not shared.
+TEST(SceneParse, PlainFramesHoldNoExtrasAndCopiesOwnTheirs) {
+  Scene s;
+  SceneError e;
+  ASSERT_TRUE(parseScene("scene 1\nframe\n" + std::string("user 1") + coords() + "\nframe\nstall 5\nframe\n",
+                         "t", s, e))
+      << e.message();
+  ASSERT_EQ(s.frames.size(), 3u);
+  EXPECT_FALSE(s.frames[0].hasExtras());
+  EXPECT_TRUE(s.frames[1].hasExtras());
+  EXPECT_FALSE(s.frames[2].hasExtras());
+  EXPECT_EQ(s.frames[2].extras().stallMs, 0u);
+  SceneFrame copy = s.frames[1];
+  copy.more().stallMs = 7;
+  EXPECT_EQ(s.frames[1].extras().stallMs, 5u);
+  copy = s.frames[0];
+  EXPECT_FALSE(copy.hasExtras());
+  EXPECT_EQ(copy.users.size(), 1u);
+}
+
 // The tool that writes the default scene relies on this: written and read back, nothing changes.
 TEST(SceneWrite, DefaultSceneSurvivesARoundTrip) {
   const Scene original = makeDefaultScene();
@@ -529,14 +550,14 @@ TEST(SceneWrite, DepthStatementsSurviveARoundTrip) {
   EXPECT_EQ(b.objects, a.objects);
   ASSERT_EQ(b.frames.size(), 3u);
   for (size_t f = 0; f < 3; ++f) {
-    EXPECT_EQ(b.frames[f].objects, a.frames[f].objects) << f;
-    EXPECT_EQ(b.frames[f].depthFill, a.frames[f].depthFill) << f;
+    EXPECT_EQ(b.frames[f].extras().objects, a.frames[f].extras().objects) << f;
+    EXPECT_EQ(b.frames[f].extras().depthFill, a.frames[f].extras().depthFill) << f;
   }
   // Unset noise stays unset (it follows depth-only), and a depth file comes back by its name.
   ASSERT_TRUE(parseScene("scene 1\nframe\ndepth-file d/f.gz\n", "t", a, e));
   ASSERT_TRUE(parseScene(formatScene(a), "t", b, e)) << e.message();
   EXPECT_FALSE(b.noise);
-  EXPECT_EQ(b.frames[0].depthFile, "d/f.gz");
+  EXPECT_EQ(b.frames[0].extras().depthFile, "d/f.gz");
 }
 
 }  // namespace

@@ -72,6 +72,18 @@ void EnterCriticalSection(CRITICAL_SECTION* section) ACQUIRE(section);
 void LeaveCriticalSection(CRITICAL_SECTION* section) RELEASE(section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 
+// A slim lock, exclusive use only (the shared mode is not provided). Initialised statically with
+// SRWLOCK_INIT and never destroyed, so it works at any time, static construction and process exit
+// included.
+typedef struct CAPABILITY("mutex") SRWLOCK {
+  pthread_mutex_t mutex;
+} SRWLOCK;
+#define SRWLOCK_INIT \
+  { PTHREAD_MUTEX_INITIALIZER }
+
+void AcquireSRWLockExclusive(SRWLOCK* lock) ACQUIRE(lock);
+void ReleaseSRWLockExclusive(SRWLOCK* lock) RELEASE(lock);
+
 // Run-time loading. The wide file name is converted to UTF-8 and searched as dlopen searches; a name
 // without a slash is never looked for in the current directory unless the search path says so.
 HMODULE LoadLibraryW(LPCWSTR fileName);
@@ -89,6 +101,16 @@ DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD size);
 // included: it is never unloaded).
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS ((DWORD)0x00000004u)
 BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
+
+// Process exit and unloading, as a DLL sees them in DllMain (these two have no Windows names).
+//
+// Runs function(argument) at process exit, or when the shared object this layer is linked into is
+// unloaded, whichever comes first. Exit runs the registrations and the static objects' destructors
+// of every shared object together, newest first. FALSE if it cannot register.
+BOOL RegisterAtExitOrUnload(void (*function)(void*), void* argument);
+// How many shared objects the process has loaded so far (the loader's count: it only grows, and a
+// change means something was loaded since it was last read).
+unsigned long long GetLoadCount(void);
 
 #ifdef __cplusplus
 }
