@@ -107,9 +107,14 @@ bool OscOutput::Send(double ms, const SkeletonJoint* joints, const char* const* 
       add(std::string("/posewire/") + names[s], message);
     }
   }
+  const bool sent = SendBundle(bundle, error);
+  lo_bundle_free_recursive(bundle);
+  return sent;
+}
+
+bool OscOutput::SendBundle(lo_bundle bundle, std::string& error) {
   size_t size = 0;
   void* packet = lo_bundle_serialise(bundle, nullptr, &size);
-  lo_bundle_free_recursive(bundle);
   if (packet == nullptr) {
     error = "liblo could not build the bundle";
     return false;

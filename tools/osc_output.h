@@ -29,6 +29,8 @@ class OscOutput {
   // Sends one frame: `ms` since tracking started, the joints in slot order under `names`. False
   // when the bundle could not be sent; `error` then says why.
   bool Send(double ms, const SkeletonJoint* joints, const char* const* names, std::string& error);
+  // Sends a bundle built elsewhere (posewire-stream's); the caller keeps and frees it.
+  bool SendBundle(lo_bundle bundle, std::string& error);
   ~OscOutput();
   OscOutput() = default;
   OscOutput(const OscOutput&) = delete;

@@ -21,65 +21,10 @@ constexpr uint32_t kMinRate = 1, kMaxRate = 1000;            // frames per secon
 constexpr uint32_t kFallbackRate = 30;                       // fps, when nothing says otherwise
 constexpr uint32_t kMaxCalibrationFrames = 100000;
 
-std::string Describe(const char* what, XnStatus status) {
-  return std::string(what) + ": " + xnGetStatusString(status);
-}
-
 }  // namespace
 
-SceneRecorder::~SceneRecorder() {
-  if (started_) context_.StopGeneratingAll();
-  users_.Release();
-  player_.Release();
-  context_.Release();
-}
-
 bool SceneRecorder::Start(const std::string& oni, std::string& error) {
-  XnStatus status = context_.Init();
-  if (status != XN_STATUS_OK) {
-    error = Describe("OpenNI did not start", status);
-    return false;
-  }
-  if (!oni.empty()) {
-    status = context_.OpenFileRecording(oni.c_str(), player_);
-    if (status != XN_STATUS_OK) {
-      error = Describe(("cannot play " + oni).c_str(), status);
-      return false;
-    }
-  }
-  status = users_.Create(context_);
-  if (status != XN_STATUS_OK || !users_.IsValid()) {
-    error = Describe("OpenNI offers no user generator", status) +
-            " (is a sensor with a user tracker, or the simulated sensor, registered? "
-            "See OPEN_NI_INSTALL_PATH)";
-    return false;
-  }
-  if (!users_.IsCapabilitySupported(XN_CAPABILITY_SKELETON)) {
-    error = "the user generator has no skeleton capability";
-    return false;
-  }
-  if (users_.GetSkeletonCap().NeedPoseForCalibration())
-    std::fprintf(stderr,
-                 "posewire-record: this tracker calibrates only after a pose, which the recorder "
-                 "does not wait for: users may never be tracked\n");
-  XnCallbackHandle userHandle, startHandle, completeHandle;
-  users_.RegisterUserCallbacks(OnNewUser, OnLostUser, this, userHandle);
-  xn::SkeletonCapability skeleton = users_.GetSkeletonCap();
-  skeleton.RegisterToCalibrationStart(OnCalibrationStart, this, startHandle);
-  skeleton.RegisterToCalibrationComplete(OnCalibrationComplete, this, completeHandle);
-  skeleton.SetSkeletonProfile(XN_SKEL_PROFILE_ALL);
-
-  xn::DepthGenerator depth;
-  if (context_.FindExistingNode(XN_NODE_TYPE_DEPTH, depth) == XN_STATUS_OK && depth.IsValid()) {
-    XnMapOutputMode mode;
-    if (depth.GetMapOutputMode(mode) == XN_STATUS_OK) depthFps_ = mode.nFPS;
-  }
-  status = context_.StartGeneratingAll();
-  if (status != XN_STATUS_OK) {
-    error = Describe("the user generator did not start", status);
-    return false;
-  }
-  started_ = true;
+  if (!session_.Start(oni, this, "posewire-record", error)) return false;
   textBound_ = kHeaderBoundBytes;
   return true;
 }
@@ -89,43 +34,31 @@ bool SceneRecorder::Full() const {
          simsensor::kMaxSceneBytes;
 }
 
-void SceneRecorder::RequestCalibration(XnUserID user) {
+void SceneRecorder::OnNewUser(XnUserID user) {
+  present_.insert(user);
   calibrationRequestFrame_[user] = scene_.frames.size();
-  users_.GetSkeletonCap().RequestCalibration(user, TRUE);
 }
 
-void XN_CALLBACK_TYPE SceneRecorder::OnNewUser(xn::UserGenerator&, XnUserID user, void* self) {
-  auto* recorder = static_cast<SceneRecorder*>(self);
-  recorder->present_.insert(user);
-  recorder->RequestCalibration(user);
-}
-
-void XN_CALLBACK_TYPE SceneRecorder::OnLostUser(xn::UserGenerator&, XnUserID user, void* self) {
-  auto* recorder = static_cast<SceneRecorder*>(self);
+void SceneRecorder::OnLostUser(XnUserID user) {
   // A user who comes back is new to the tracker, whose calibration outcomes start again: the
   // scene's `calibration` line keeps those of the first stay.
-  recorder->present_.erase(user);
-  recorder->outcomesClosed_[user] = true;
-  recorder->untracked_.erase(user);  // never tracked this stay: its slots keep the centre of mass
-  recorder->calibrationRequestFrame_.erase(user);
+  present_.erase(user);
+  outcomesClosed_[user] = true;
+  untracked_.erase(user);  // never tracked this stay: its slots keep the centre of mass
+  calibrationRequestFrame_.erase(user);
 }
 
-void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationStart(xn::SkeletonCapability&, XnUserID, void*) {}
-
-void XN_CALLBACK_TYPE SceneRecorder::OnCalibrationComplete(xn::SkeletonCapability& skeleton, XnUserID user,
-                                                           XnCalibrationStatus status, void* self) {
-  auto* recorder = static_cast<SceneRecorder*>(self);
-  const bool ok = status == XN_CALIBRATION_STATUS_OK;
-  if (!recorder->outcomesClosed_[user]) recorder->scene_.calibration[user].push_back(ok);
-  auto request = recorder->calibrationRequestFrame_.find(user);
-  if (request != recorder->calibrationRequestFrame_.end() && recorder->calibrationFrames_ < 0)
-    recorder->calibrationFrames_ = static_cast<long>(recorder->scene_.frames.size() - request->second);
-  if (ok) skeleton.StartTracking(user);
-  else recorder->RequestCalibration(user);
+void SceneRecorder::OnCalibrationComplete(XnUserID user, bool ok) {
+  if (!outcomesClosed_[user]) scene_.calibration[user].push_back(ok);
+  auto request = calibrationRequestFrame_.find(user);
+  if (request != calibrationRequestFrame_.end() && calibrationFrames_ < 0)
+    calibrationFrames_ = static_cast<long>(scene_.frames.size() - request->second);
+  // The session asks again after a failure.
+  if (!ok) calibrationRequestFrame_[user] = scene_.frames.size();
 }
 
 void SceneRecorder::RecordNextFrame() {
-  const XnStatus status = context_.WaitAndUpdateAll();
+  const XnStatus status = session_.WaitAndUpdate();
   if (status == kNoFrameYet) return;
   const auto now = std::chrono::steady_clock::now();
   if (scene_.frames.empty()) firstFrame_ = now;
@@ -146,7 +79,7 @@ void SceneRecorder::RecordNextFrame() {
 void SceneRecorder::RecordUsers(simsensor::SceneFrame& frame) {
   XnUserID ids[kUserBufferSize];
   XnUInt16 count = kUserBufferSize;
-  if (users_.GetUsers(ids, count) != XN_STATUS_OK) {
+  if (session_.Users().GetUsers(ids, count) != XN_STATUS_OK) {
     // The tracker would not list its users: replayed, the listing fails again. Those of the frame
     // before who have not been lost are still there and can be read by id.
     frame.more().failUsers = true;
@@ -156,7 +89,7 @@ void SceneRecorder::RecordUsers(simsensor::SceneFrame& frame) {
         if (present_.count(u.id) != 0) ids[count++] = u.id;
   }
   count = static_cast<XnUInt16>(std::min<size_t>(count, simsensor::kMaxUsersPerFrame));
-  xn::SkeletonCapability skeleton = users_.GetSkeletonCap();
+  xn::SkeletonCapability skeleton = session_.Skeleton();
   for (XnUInt16 i = 0; i < count; ++i) {
     if (ids[i] == 0 || ids[i] > simsensor::kMaxUserId) continue;
     simsensor::SceneUser user;
@@ -174,7 +107,7 @@ void SceneRecorder::RecordUsers(simsensor::SceneFrame& frame) {
       // Not tracked yet: the body stands where the tracker sees the user until its first tracked
       // pose is known, which then fills these frames.
       XnPoint3D com = {0, 0, 0};
-      users_.GetCoM(ids[i], com);
+      session_.Users().GetCoM(ids[i], com);
       user.joints.fill({com.X, com.Y, com.Z});
       untracked_[user.id].push_back({scene_.frames.size(), frame.users.size()});
     }
@@ -201,7 +134,7 @@ simsensor::Scene SceneRecorder::Finish() {
   if (calibrationFrames_ >= 1)
     scene.calibrationFrames =
         static_cast<uint32_t>(std::min<long>(calibrationFrames_, kMaxCalibrationFrames));
-  uint32_t rate = depthFps_;
+  uint32_t rate = session_.DepthFps();
   if (rate == 0) {
     // No depth generator to ask: the rate the frames came at.
     const double seconds = std::chrono::duration<double>(lastFrame_ - firstFrame_).count();

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "scene.h"
+#include "user_session.h"
 
-class SceneRecorder {
+class SceneRecorder : private UserSessionListener {
  public:
   SceneRecorder() = default;
   SceneRecorder(const SceneRecorder&) = delete;
   SceneRecorder& operator=(const SceneRecorder&) = delete;
-  ~SceneRecorder();
+  ~SceneRecorder() override = default;
 
-  // Initialises OpenNI (playing the recording `oni` as the sensor when not empty), creates the user
-  // generator with calibrating-and-tracking handlers (profile ALL) and starts generating. False with
-  // `error` filled when there is no user generator.
+  // Starts the OpenNI session (user_session.h), playing the recording `oni` as the sensor when not
+  // empty. False with `error` filled when there is no user generator.
   bool Start(const std::string& oni, std::string& error);
 
   // One update: waits for the next frame and records it; a failed update is recorded as one. An
@@ -38,12 +38,9 @@ class SceneRecorder {
   simsensor::Scene Finish();
 
  private:
-  static void XN_CALLBACK_TYPE OnNewUser(xn::UserGenerator& g, XnUserID user, void* self);
-  static void XN_CALLBACK_TYPE OnLostUser(xn::UserGenerator& g, XnUserID user, void* self);
-  static void XN_CALLBACK_TYPE OnCalibrationStart(xn::SkeletonCapability& c, XnUserID user, void* self);
-  static void XN_CALLBACK_TYPE OnCalibrationComplete(xn::SkeletonCapability& c, XnUserID user,
-                                                     XnCalibrationStatus status, void* self);
-  void RequestCalibration(XnUserID user);
+  void OnNewUser(XnUserID user) override;
+  void OnLostUser(XnUserID user) override;
+  void OnCalibrationComplete(XnUserID user, bool ok) override;
   void RecordUsers(simsensor::SceneFrame& frame);
   void FillUntracked(uint32_t user, const simsensor::SceneUser& tracked);
 
@@ -52,10 +49,7 @@ class SceneRecorder {
     size_t frame, slot;
   };
 
-  xn::Context context_;
-  xn::Player player_;
-  xn::UserGenerator users_;
-  bool started_ = false;
+  UserSession session_;
   simsensor::Scene scene_;
   uint32_t deliveredMask_ = 0;  // bit n: joint number n was delivered at least once
   std::set<uint32_t> present_;  // users the tracker has reported and not lost
@@ -64,6 +58,5 @@ class SceneRecorder {
   long calibrationFrames_ = -1;              // measured frames from request to outcome; -1: none seen
   std::map<uint32_t, std::vector<Pending>> untracked_;
   std::chrono::steady_clock::time_point firstFrame_{}, lastFrame_{};
-  uint32_t depthFps_ = 0;  // the depth generator's frame rate; 0: none
   size_t textBound_ = 0;
 };

@@ -24,7 +24,8 @@ required=(
   /usr/include/posewire.h "$lib/pkgconfig/posewire.pc"
   "$lib/cmake/posewire/posewireConfig.cmake" "$lib/cmake/posewire/posewireConfigVersion.cmake"
   "$lib/cmake/posewire/posewireTargets.cmake"
-  /usr/bin/posecat /usr/bin/posewire-record /usr/bin/posewire-simsensor /usr/bin/simsensor-scene
+  /usr/bin/posecat /usr/bin/posewire-record /usr/bin/posewire-stream /usr/bin/posewire-simsensor
+  /usr/bin/simsensor-scene /usr/share/doc/posewire/docs/stream.md
   "$lib/posewire/libsimsensor.so" /usr/bin/posewire-tracker "$lib/posewire/libopentracker.so"
   /usr/share/doc/posewire/README.md /usr/share/doc/posewire/examples/c/frames.c
   /usr/share/doc/posewire/examples/python/frames.py
@@ -78,6 +79,9 @@ export OPEN_NI_INSTALL_PATH="$work/openni" SIMSENSOR_SCENE="$scene"
 if [ -n "$san" ]; then export LD_LIBRARY_PATH="$root$lib"; fi
 "$root/usr/bin/posecat" --csv --frames 3 > "$work/posecat.csv" || fail "posecat"
 [ "$(wc -l < "$work/posecat.csv")" -eq 4 ] || fail "posecat printed $(cat "$work/posecat.csv")"
+"$root/usr/bin/posewire-stream" --frames 3 > "$work/stream.jsonl" || fail "posewire-stream"
+[ "$(grep -c '"users":\[{"id":1,' "$work/stream.jsonl")" -eq 3 ] ||
+  fail "posewire-stream printed $(cat "$work/stream.jsonl")"
 # The tracker registers beside the simulated sensor; the sensor's own users still come first.
 "$root/usr/bin/posewire-tracker" register >/dev/null || fail "posewire-tracker register"
 "$root/usr/bin/posewire-tracker" status >/dev/null || fail "posewire-tracker status"

@@ -34,6 +34,8 @@ constexpr double kRadius[kJointCount + 1] = {
     110, 75,  55, 45,            // right hip .. foot
 };
 constexpr double kFlankRadius = 80;
+constexpr int kNeck = 2, kTorso = 3;
+constexpr double kChestAtNeckMm = 75;  // the chest's radius where it meets the neck (BodyLook::chestTapers)
 constexpr int kMaxCapsuleSteps = 100;  // spheres per capsule, less one
 
 struct Vec {
@@ -265,7 +267,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
     const auto own = looks_.find(user.id);
     const BodyLook look = own != looks_.end()
                               ? own->second
-                              : BodyLook{bodyGirth_, bodyGirth_, bodyGirth_, bodyGirth_, 0, 0, false};
+                              : BodyLook{bodyGirth_, bodyGirth_, bodyGirth_, bodyGirth_, 0, 0, false, false};
     // A capsule that may taper: spheres from radius ra at joint a to rb at joint b.
     auto taper = [&](const Position& a, const Position& b, double ra, double rb) {
       const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
@@ -282,7 +284,9 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
     };
     auto capsule = [&](int ja, int jb, double radius) {
       radius *= regionScale(look, jb);
-      taper(user.joints[ja - 1], user.joints[jb - 1], radius, radius);
+      // The chest narrows to the neck, so the head stands clear of it on a broad body too.
+      const double top = look.chestTapers && ja == kNeck && jb == kTorso ? kChestAtNeckMm * look.trunk : radius;
+      taper(user.joints[ja - 1], user.joints[jb - 1], top, radius);
     };
     if (jointMask >> 1 & 1u) capsule(1, 1, kRadius[1]);
     auto chain = [&](const Chain& c, double fixedRadius) {

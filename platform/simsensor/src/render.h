@@ -27,6 +27,9 @@ struct BodyLook {
   double clothLengthMm = 0;     // along the body from where it starts; 0: no loose clothes
   double clothHemRadiusMm = 0;  // the cone's radius at its lower end
   bool clothFromTorso = false;  // a coat (from the torso joint) rather than a skirt (from the waist)
+  // The chest narrows from the torso joint to the neck instead of ending in a full sphere there
+  // (people drawn without a look of their own keep the older, rounder shape).
+  bool chestTapers = true;
 };
 
 class Renderer {
