@@ -33,6 +33,8 @@ function(posewire_add_test name)
   set(labels ${T_LABELS})
   if(T_THREADS)
     list(APPEND labels threads)
+    # The ThreadSanitizer tree builds only these (posewire_thread_tests, top-level CMakeLists.txt).
+    set_property(GLOBAL APPEND PROPERTY POSEWIRE_THREAD_TESTS ${name})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -75,5 +75,20 @@ for name in "${prefixes[@]}"; do
   "$tool" status >/dev/null && fail "$name: registered after a failed first register"
 done
 
+# Two installs registered in one registry (as after a prefix install and the Debian package): each
+# one's status lists the other's entry, and the command it gives takes that entry out.
+if [ "$tool_name" = posewire-simsensor ]; then
+  echo "== two installs in one registry"
+  export OPEN_NI_INSTALL_PATH="$work/registry-both"
+  first="$work/plain/bin/$tool_name" second="$work/amp&ersand/bin/$tool_name"
+  "$first" register >/dev/null && "$second" register >/dev/null || fail "two installs: register"
+  other=$("$first" status | sed -n 's/.*also registered: \(.*\) (another copy.*/\1/p')
+  [ "$other" = "$("$second" path)" ] || fail "two installs: status does not list the other entry: '$other'"
+  "$second" status | grep -qF "also registered: $("$first" path) (" || fail "two installs: the other way round"
+  niReg -u "$other" >/dev/null 2>&1 || fail "two installs: niReg -u of the listed entry"
+  "$second" status >/dev/null && fail "two installs: the listed entry is still registered"
+  "$first" status | grep -q "also registered" && fail "two installs: status lists an entry that is gone"
+fi
+
 [ $failed -eq 0 ] && echo "$tool_name registration: all passed"
 exit $failed
