@@ -1,8 +1,8 @@
 // The open tracker's segmentation of one depth frame, beside a plain copy of the same frame (the
 // least any per-frame work costs), and its heap over a long run.
-#include "depth_files.h"
-#include "drawn_scene.h"
-#include "segmenter.h"
+#include "tracker/src/depth_files.h"
+#include "tracker/tests/drawn_scene.h"
+#include "tracker/src/segmenter.h"
 
 #include <benchmark/benchmark.h>
 

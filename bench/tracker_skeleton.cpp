@@ -3,10 +3,10 @@
 // runs them. Frames come from the drawn sequences (the simulated sensor, its noise model on): the
 // recorded dance for one person, the walk-behind scene while both people are in view for two. A
 // stretch of one second is played forth and back so that the people keep moving.
-#include "calibration.h"
-#include "drawn_sequences.h"
-#include "segmenter.h"
-#include "skeleton_fit.h"
+#include "tracker/src/calibration.h"
+#include "tracker/eval/drawn_sequences.h"
+#include "tracker/src/segmenter.h"
+#include "tracker/src/skeleton_fit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +30,8 @@ struct Stream {
 };
 
 Stream drawStream(int people) {
-  const eval::DrawnSequence s = people == 1 ? eval::danceSequence(POSEWIRE_SHARED_DATA "/dance.osceleton")
-                                            : eval::walkBehindSequence();
+  const eval::DrawnSequence s =
+      people == 1 ? eval::danceSequence(POSEWIRE_SHARED_DATA "/dance.osceleton") : eval::walkBehindSequence();
   // The dance from 2 s; the walk-behind people both in view from 1.2 s to 6.8 s.
   const size_t first = 60;
   const eval::DrawnSequence stretch = eval::slice(s, first, kStretch);
@@ -97,8 +97,9 @@ class Tracker {
 bool warmUp(Tracker& t, const Stream& s, benchmark::State& state) {
   for (int i = 0; i < kWarmUpFrames; ++i) t.segment(s, static_cast<size_t>(i)), t.fitAll();
   if (t.fitted() != s.people) {
-    state.SkipWithError(("calibrated " + std::to_string(t.fitted()) + " people, expected " +
-                         std::to_string(s.people)).c_str());
+    state.SkipWithError(
+        ("calibrated " + std::to_string(t.fitted()) + " people, expected " + std::to_string(s.people))
+            .c_str());
     return false;
   }
   return true;
@@ -155,7 +156,8 @@ void BM_SegmentationAndSkeleton(benchmark::State& state) {
   }
   const double frames = static_cast<double>(i - kWarmUpFrames);
   state.counters["fits_per_frame"] = static_cast<double>(t.fitsDone() - fits) / frames;
-  state.counters["calibration_steps_per_frame"] = static_cast<double>(t.calibrationSteps() - calibrations) / frames;
+  state.counters["calibration_steps_per_frame"] =
+      static_cast<double>(t.calibrationSteps() - calibrations) / frames;
 }
 BENCHMARK(BM_SegmentationAndSkeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

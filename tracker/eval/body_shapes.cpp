@@ -1,4 +1,4 @@
-#include "body_shapes.h"
+#include "tracker/eval/body_shapes.h"
 
 #include <algorithm>
 #include <cmath>

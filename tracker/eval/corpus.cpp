@@ -1,6 +1,6 @@
-#include "corpus.h"
+#include "tracker/eval/corpus.h"
 
-#include "key_poses.h"
+#include "tracker/eval/key_poses.h"
 #include "osceleton.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 // held-out set.
 #pragma once
 
-#include "body_shapes.h"
-#include "drawn_sequences.h"
+#include "tracker/eval/body_shapes.h"
+#include "tracker/eval/drawn_sequences.h"
 
 #include <cstdint>
 #include <string>

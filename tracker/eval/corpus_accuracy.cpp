@@ -9,7 +9,7 @@
 // user: should be none). The held-out set is the default: publish only its figures. --pinned measures
 // the reduced held-out subset the test suite pins, and --write-pins writes its family figures in the
 // test's format.
-#include "corpus_measure.h"
+#include "tracker/eval/corpus_measure.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "corpus_measure.h"
+#include "tracker/eval/corpus_measure.h"
 
-#include "person_tracking.h"
+#include "tracker/eval/person_tracking.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // truth, and the users counted against the people in view; the empty rooms checked for users.
 #pragma once
 
-#include "corpus.h"
-#include "joint_errors.h"
+#include "tracker/eval/corpus.h"
+#include "tracker/eval/joint_errors.h"
 
 #include <array>
 #include <string>

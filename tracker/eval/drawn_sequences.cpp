@@ -1,4 +1,4 @@
-#include "drawn_sequences.h"
+#include "tracker/eval/drawn_sequences.h"
 
 #include "simsensor/src/body_model.h"  // the drawing's body model, not the tracker's
 #include "example_scenes.h"

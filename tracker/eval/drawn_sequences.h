@@ -4,8 +4,8 @@
 // the accuracy program, the tests and the benchmarks.
 #pragma once
 
-#include "depth_grid.h"
-#include "joint_truth.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/eval/joint_truth.h"
 #include "render.h"
 #include "scene.h"
 

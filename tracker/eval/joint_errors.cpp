@@ -1,4 +1,4 @@
-#include "joint_errors.h"
+#include "tracker/eval/joint_errors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // the accuracy table shows: mean, median, share within a distance.
 #pragma once
 
-#include "drawn_sequences.h"
-#include "skeleton.h"
+#include "tracker/eval/drawn_sequences.h"
+#include "tracker/src/skeleton.h"
 
 #include <array>
 #include <vector>

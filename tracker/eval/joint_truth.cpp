@@ -1,4 +1,4 @@
-#include "joint_truth.h"
+#include "tracker/eval/joint_truth.h"
 
 namespace tracker::eval {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scene.h"
-#include "skeleton.h"
+#include "tracker/src/skeleton.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "key_poses.h"
+#include "tracker/eval/key_poses.h"
 
 #include <algorithm>
 #include <cmath>

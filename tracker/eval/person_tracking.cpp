@@ -1,4 +1,4 @@
-#include "person_tracking.h"
+#include "tracker/eval/person_tracking.h"
 
 #include <cmath>
 #include <limits>

@@ -4,8 +4,8 @@
 // tracking started once it succeeds.
 #pragma once
 
-#include "segmenter.h"
-#include "skeleton_users.h"
+#include "tracker/src/segmenter.h"
+#include "tracker/src/skeleton_users.h"
 
 #include <optional>
 #include <vector>

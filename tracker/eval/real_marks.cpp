@@ -1,4 +1,4 @@
-#include "real_marks.h"
+#include "tracker/eval/real_marks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // points to measure the fitted skeleton against.
 #pragma once
 
-#include "depth_files.h"
-#include "depth_grid.h"
+#include "tracker/src/depth_files.h"
+#include "tracker/src/depth_grid.h"
 
 #include <optional>
 #include <string>

@@ -9,11 +9,11 @@
 // and unseen joints apart; per group of sequences each joint against its goal; the real frames'
 // marks. The mean offset (fitted minus true) shows a joint placed off in one direction throughout.
 // --plot writes the per-joint figures of both groups for bench/skeleton_accuracy.gp.
-#include "depth_files.h"
-#include "drawn_sequences.h"
-#include "joint_errors.h"
-#include "person_tracking.h"
-#include "real_marks.h"
+#include "tracker/src/depth_files.h"
+#include "tracker/eval/drawn_sequences.h"
+#include "tracker/eval/joint_errors.h"
+#include "tracker/eval/person_tracking.h"
+#include "tracker/eval/real_marks.h"
 
 #include <array>
 #include <cmath>

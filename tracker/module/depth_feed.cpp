@@ -1,4 +1,4 @@
-#include "depth_feed.h"
+#include "tracker/module/depth_feed.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 // simulated sensor in depth-only mode). With OPENTRACKER_ON_ALL_DEPTH=1 in the environment the
 // tracker offers itself on every depth generator; a query for vendor "posewire", name
 // "OpenTracker" then picks it.
-#include "user_node.h"
+#include "tracker/module/user_node.h"
 
 #include "openni_module/needed_nodes.h"
 

@@ -1,8 +1,8 @@
 // The skeleton's terms in OpenNI's: joint numbers, profiles, calibration statuses.
 #pragma once
 
-#include "skeleton.h"
-#include "skeleton_users.h"
+#include "tracker/src/skeleton.h"
+#include "tracker/src/skeleton_users.h"
 
 #include <XnTypes.h>
 

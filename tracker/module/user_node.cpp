@@ -1,4 +1,4 @@
-#include "user_node.h"
+#include "tracker/module/user_node.h"
 
 #include <XnStatusCodes.h>
 

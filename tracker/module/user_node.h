@@ -9,11 +9,11 @@
 // published frame (users, labels, joints).
 #pragma once
 
-#include "depth_feed.h"
+#include "tracker/module/depth_feed.h"
 #include "openni_module/generator.h"
 #include "openni_module/user_events.h"
-#include "segmenter.h"
-#include "skeleton_users.h"
+#include "tracker/src/segmenter.h"
+#include "tracker/src/skeleton_users.h"
 
 #include <XnCppWrapper.h>
 #include <XnModuleCppInterface.h>

@@ -4,10 +4,10 @@
 // fingertips, ankles) are not; a joint that cannot be delivered (unknown or untracked user, joint
 // not available or not active) returns an error and leaves the caller's record as it was. The
 // torso's orientation is its axes; every other joint's is the identity with confidence 0.
-#include "openni_names.h"
-#include "user_node.h"
+#include "tracker/module/openni_names.h"
+#include "tracker/module/user_node.h"
 
-#include "calibration_file.h"
+#include "tracker/src/calibration_file.h"
 
 #include <XnStatusCodes.h>
 

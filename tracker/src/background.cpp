@@ -1,4 +1,4 @@
-#include "background.h"
+#include "tracker/src/background.h"
 
 #include <cmath>
 #include <cstdlib>

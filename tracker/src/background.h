@@ -7,7 +7,7 @@
 // may be a person: then it waits as a new object does.
 #pragma once
 
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <cstdint>
 #include <vector>

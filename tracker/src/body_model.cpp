@@ -1,4 +1,4 @@
-#include "body_model.h"
+#include "tracker/src/body_model.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // a rigid trunk (neck, torso, shoulders, hips) and five chains hanging from it (head, arms, legs).
 #pragma once
 
-#include "skeleton.h"
+#include "tracker/src/skeleton.h"
 
 #include <Eigen/Core>
 

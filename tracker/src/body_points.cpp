@@ -1,4 +1,4 @@
-#include "body_points.h"
+#include "tracker/src/body_points.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // One user's grid cells as real-world points.
 #pragma once
 
-#include "body_model.h"
-#include "person_view.h"
+#include "tracker/src/body_model.h"
+#include "tracker/src/person_view.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "calibration.h"
+#include "tracker/src/calibration.h"
 
-#include "body_model.h"
-#include "order_statistics.h"
+#include "tracker/src/body_model.h"
+#include "tracker/src/order_statistics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // from the head and shoulders) by the proportions of an average adult.
 #pragma once
 
-#include "person_view.h"
-#include "skeleton.h"
+#include "tracker/src/person_view.h"
+#include "tracker/src/skeleton.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "calibration_file.h"
+#include "tracker/src/calibration_file.h"
 
-#include "calibration.h"
+#include "tracker/src/calibration.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

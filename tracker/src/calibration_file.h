@@ -10,7 +10,7 @@
 // ever. Every proportion must lie within the calibration's own limits (kProportionLimits).
 #pragma once
 
-#include "skeleton.h"
+#include "tracker/src/skeleton.h"
 
 #include <cstddef>
 #include <optional>

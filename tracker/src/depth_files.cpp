@@ -1,6 +1,6 @@
-#include "depth_files.h"
+#include "tracker/src/depth_files.h"
 
-#include "oni_reader.h"
+#include "tracker/src/oni_reader.h"
 #include "recorded_depth.h"
 
 #include <stdexcept>

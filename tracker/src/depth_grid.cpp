@@ -1,4 +1,4 @@
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "floor_plane.h"
+#include "tracker/src/floor_plane.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>

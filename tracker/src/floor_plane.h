@@ -2,7 +2,7 @@
 // level. RANSAC over the lower part of the picture, refined by least squares on the inliers.
 #pragma once
 
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <cstdint>
 #include <optional>

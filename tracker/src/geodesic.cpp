@@ -1,4 +1,4 @@
-#include "geodesic.h"
+#include "tracker/src/geodesic.h"
 
 #include <algorithm>
 #include <cmath>

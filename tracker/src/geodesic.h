@@ -2,8 +2,8 @@
 // hands and feet, usually).
 #pragma once
 
-#include "body_points.h"
-#include "depth_grid.h"
+#include "tracker/src/body_points.h"
+#include "tracker/src/depth_grid.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "loose_parts.h"
+#include "tracker/src/loose_parts.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // where they touch are close.
 #pragma once
 
-#include "depth_grid.h"
-#include "user_tracks.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/src/user_tracks.h"
 
 #include <cstdint>
 #include <vector>

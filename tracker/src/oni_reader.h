@@ -2,7 +2,7 @@
 // node modules must be in the registry OpenNI reads).
 #pragma once
 
-#include "depth_files.h"
+#include "tracker/src/depth_files.h"
 
 #include <string>
 #include <vector>

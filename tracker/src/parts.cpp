@@ -1,4 +1,4 @@
-#include "parts.h"
+#include "tracker/src/parts.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // side by side or one behind the other stay apart wherever the depth shows a gap between them.
 #pragma once
 
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <cstdint>
 #include <vector>

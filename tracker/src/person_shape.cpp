@@ -1,4 +1,4 @@
-#include "person_shape.h"
+#include "tracker/src/person_shape.h"
 
 #include <Eigen/Core>
 #include <Eigen/Eigenvalues>

@@ -3,9 +3,9 @@
 // body shows still is.
 #pragma once
 
-#include "depth_grid.h"
-#include "floor_plane.h"
-#include "parts.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/parts.h"
 
 #include <optional>
 #include <vector>

@@ -1,8 +1,8 @@
 // One user's share of a segmented frame: what calibration and skeleton fitting look at.
 #pragma once
 
-#include "depth_grid.h"
-#include "floor_plane.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/src/floor_plane.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "segmenter.h"
+#include "tracker/src/segmenter.h"
 
 #include <algorithm>
 #include <cstdlib>

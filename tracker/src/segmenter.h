@@ -6,14 +6,14 @@
 //   → cut-off limbs (loose_parts) → label map at the frame's size
 #pragma once
 
-#include "background.h"
-#include "depth_grid.h"
-#include "floor_plane.h"
-#include "loose_parts.h"
-#include "parts.h"
-#include "person_shape.h"
-#include "side_by_side.h"
-#include "user_tracks.h"
+#include "tracker/src/background.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/loose_parts.h"
+#include "tracker/src/parts.h"
+#include "tracker/src/person_shape.h"
+#include "tracker/src/side_by_side.h"
+#include "tracker/src/user_tracks.h"
 
 #include <optional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "side_by_side.h"
+#include "tracker/src/side_by_side.h"
 
 #include <algorithm>
 #include <cmath>

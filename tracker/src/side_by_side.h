@@ -2,9 +2,9 @@
 // with a body below it, into two along the lowest point of the top between them.
 #pragma once
 
-#include "depth_grid.h"
-#include "floor_plane.h"
-#include "parts.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/parts.h"
 
 #include <optional>
 #include <vector>

@@ -2,7 +2,7 @@
 // a confidence, and the torso's orientation.
 #pragma once
 
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "skeleton_fit.h"
+#include "tracker/src/skeleton_fit.h"
 
-#include "floor_plane.h"
-#include "order_statistics.h"
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/order_statistics.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>

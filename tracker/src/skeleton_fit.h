@@ -8,12 +8,12 @@
 // then given a confidence: seen, inferred, or out of the picture.
 #pragma once
 
-#include "body_model.h"
-#include "body_points.h"
-#include "geodesic.h"
-#include "floor_plane.h"
-#include "person_view.h"
-#include "skeleton.h"
+#include "tracker/src/body_model.h"
+#include "tracker/src/body_points.h"
+#include "tracker/src/geodesic.h"
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/person_view.h"
+#include "tracker/src/skeleton.h"
 
 #include <Eigen/Core>
 

@@ -1,4 +1,4 @@
-#include "skeleton_users.h"
+#include "tracker/src/skeleton_users.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,11 +10,11 @@
 // segmenter has lost is forgotten, with no event.
 #pragma once
 
-#include "calibration.h"
-#include "person_view.h"
-#include "skeleton.h"
-#include "skeleton_fit.h"
-#include "user_tracks.h"
+#include "tracker/src/calibration.h"
+#include "tracker/src/person_view.h"
+#include "tracker/src/skeleton.h"
+#include "tracker/src/skeleton_fit.h"
+#include "tracker/src/user_tracks.h"
 
 #include <cstdint>
 #include <map>

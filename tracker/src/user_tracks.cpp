@@ -1,4 +1,4 @@
-#include "user_tracks.h"
+#include "tracker/src/user_tracks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // id.
 #pragma once
 
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <cstdint>
 #include <vector>

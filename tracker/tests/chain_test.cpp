@@ -2,7 +2,7 @@
 // functions, on the open tracker's users and skeletons in the simulated sensor's drawn depth
 // (depth-only mode, noise on, played in real time). Of two people it follows the one nearer to
 // 2.25 m in front of the sensor.
-#include "body_model.h"
+#include "simsensor/src/body_model.h"  // the drawing's body model
 #include "scene.h"
 
 #include <posewire.h>

@@ -2,8 +2,8 @@
 // family (a change that makes a family worse than its recorded figures fails here; an improvement
 // records the new figures in tracker/eval/pinned_figures.txt in the same commit), and who counts as
 // a user: nobody in a room of furniture, a person standing still from the first frame.
-#include "corpus_measure.h"
-#include "person_tracking.h"
+#include "tracker/eval/corpus_measure.h"
+#include "tracker/eval/person_tracking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "drawn_scene.h"
+#include "tracker/tests/drawn_scene.h"
 
-#include "depth_files.h"
+#include "tracker/src/depth_files.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // (0, sensorHeight, 0) and may be pitched down or rolled.
 #pragma once
 
-#include "depth_grid.h"
+#include "tracker/src/depth_grid.h"
 
 #include <cstdint>
 #include <vector>

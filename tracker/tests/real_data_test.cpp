@@ -1,7 +1,7 @@
 // Real depth from structured-light sensors (testdata/).
-#include "depth_files.h"
-#include "oni_reader.h"
-#include "segmenter.h"
+#include "tracker/src/depth_files.h"
+#include "tracker/src/oni_reader.h"
+#include "tracker/src/segmenter.h"
 
 #include <gtest/gtest.h>
 

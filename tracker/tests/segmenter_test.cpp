@@ -1,6 +1,6 @@
 // The whole segmentation over drawn sequences: background learning, ids, events, hard input.
-#include "drawn_scene.h"
-#include "segmenter.h"
+#include "tracker/tests/drawn_scene.h"
+#include "tracker/src/segmenter.h"
 
 #include <gtest/gtest.h>
 

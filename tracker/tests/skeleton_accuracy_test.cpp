@@ -1,10 +1,10 @@
 // The skeleton against known joints: short stretches of the drawn sequences (the simulated sensor's
 // noise model on) and the real frames' hand-made marks, each held to the tracker's goals; and the
 // measuring tools themselves (which side is which, what counts as hidden, where a mark lies).
-#include "drawn_sequences.h"
-#include "joint_errors.h"
-#include "person_tracking.h"
-#include "real_marks.h"
+#include "tracker/eval/drawn_sequences.h"
+#include "tracker/eval/joint_errors.h"
+#include "tracker/eval/person_tracking.h"
+#include "tracker/eval/real_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,9 @@ const Stretch kStretches[] = {
     {"SmallerDancer", [] { return smallerDancerSequence(kDance); }, 0, 240, 330},
     {"DanceCalibratedWhileDancing", [] { return danceSequence(kDance); }, 180, 240, 330},
     {"Turning", [] { return turningDanceSequence(kDance); }, 0, 150, 330},  // −60° at 6 s, +60° at 10 s
-    {"Crouch", crouchSequence, 0, 0, 90},                                    // deepest at 2 s
-    {"ArmsAcross", armsAcrossSequence, 0, 0, 150},  // a hand at the belly from 1.5 s, arms crossed 3.5 to 4.5 s
+    {"Crouch", crouchSequence, 0, 0, 90},                                   // deepest at 2 s
+    {"ArmsAcross", armsAcrossSequence, 0, 0,
+     150},  // a hand at the belly from 1.5 s, arms crossed 3.5 to 4.5 s
     {"WalkBehind", walkBehindSequence, 60, 60, 180},  // the walker behind at about 4 s
 };
 
@@ -61,8 +62,9 @@ const Measured& measured(const Stretch& stretch) {
   DrawnFrame frame;
   for (size_t f = 0; f < player.frames(); ++f) {
     player.draw(f, frame);
-    tracking.process({kWidth, kHeight, frame.depth.data()}, player.camera(),
-                     frame.personListed ? std::optional<Point3>(frame.truth[index(Joint::Torso)]) : std::nullopt);
+    tracking.process(
+        {kWidth, kHeight, frame.depth.data()}, player.camera(),
+        frame.personListed ? std::optional<Point3>(frame.truth[index(Joint::Torso)]) : std::nullopt);
     if (!frame.personListed || stretch.runFrom + f < stretch.measureFrom) continue;
     ++m.listed;
     if (!tracking.tracked()) continue;
@@ -109,14 +111,16 @@ TEST_P(SkeletonGoals, AreMetThroughTheHardMotion) {
 // Enabled where the fit meets the goals; the rest are measured (and their distances published) by
 // tracker-skeleton-accuracy, and move here once the fit meets them.
 INSTANTIATE_TEST_SUITE_P(Met, SkeletonGoals,
-                         ::testing::Values(goal("Crouch", true), goal("ArmsAcross", true), goal("WalkBehind", true)),
+                         ::testing::Values(goal("Crouch", true), goal("ArmsAcross", true),
+                                           goal("WalkBehind", true)),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, SkeletonGoals,
-                         ::testing::Values(goal("Dance", true), goal("Dance", false), goal("SmallerDancer", true),
-                                           goal("SmallerDancer", false), goal("DanceCalibratedWhileDancing", true),
+                         ::testing::Values(goal("Dance", true), goal("Dance", false),
+                                           goal("SmallerDancer", true), goal("SmallerDancer", false),
+                                           goal("DanceCalibratedWhileDancing", true),
                                            goal("DanceCalibratedWhileDancing", false), goal("Turning", true),
-                                           goal("Turning", false), goal("Crouch", false), goal("ArmsAcross", false),
-                                           goal("WalkBehind", false)),
+                                           goal("Turning", false), goal("Crouch", false),
+                                           goal("ArmsAcross", false), goal("WalkBehind", false)),
                          caseName);
 
 // A real frame shown as a still person for a second; its head or its hands against the marks.
@@ -149,7 +153,8 @@ const RealTracked& realTracked(const std::string& name) {
 
 TEST_P(RealFrameMarks, AreWithinTheGoal) {
   static const std::vector<FrameMarks> marks = readFrameMarks(TRACKER_MARKS_FILE);
-  const auto m = std::find_if(marks.begin(), marks.end(), [](const FrameMarks& f) { return f.frame == GetParam().frame; });
+  const auto m = std::find_if(marks.begin(), marks.end(),
+                              [](const FrameMarks& f) { return f.frame == GetParam().frame; });
   ASSERT_NE(m, marks.end());
   const RealTracked& r = realTracked(m->frame);
   ASSERT_TRUE(r.skeleton);
@@ -195,7 +200,8 @@ TEST(SkeletonTruth, LeftJointsLieOnThePicturesLeftForBothNamings) {
     DrawnFrame frame;
     player.draw(0, frame);
     ASSERT_TRUE(frame.personListed);
-    for (auto [left, right] : {std::pair{Joint::LeftShoulder, Joint::RightShoulder}, {Joint::LeftHip, Joint::RightHip}})
+    for (auto [left, right] :
+         {std::pair{Joint::LeftShoulder, Joint::RightShoulder}, {Joint::LeftHip, Joint::RightHip}})
       EXPECT_LT(frame.truth[index(left)].x, frame.truth[index(right)].x) << jointName(left);
   }
 }
@@ -207,7 +213,8 @@ TEST(SkeletonTruth, JointsBehindAnArmOrBelowThePictureAreNotSeen) {
   const DrawnSequence arms = armsAcrossSequence();
   SequencePlayer armsPlayer(arms, kWidth, kHeight);
   armsPlayer.draw(0, frame);  // arms hanging
-  for (int j = 0; j < kJoints; ++j) EXPECT_EQ(frame.visibility[j], Visibility::Seen) << jointName(static_cast<Joint>(j));
+  for (int j = 0; j < kJoints; ++j)
+    EXPECT_EQ(frame.visibility[j], Visibility::Seen) << jointName(static_cast<Joint>(j));
   size_t torsoHidden = 0;
   for (size_t f = 30; f < 150; f += 5) {  // a forearm across the body
     armsPlayer.draw(f, frame);

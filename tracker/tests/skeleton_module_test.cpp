@@ -2,7 +2,7 @@
 // people (the simulated sensor in depth-only mode, noise on, one frame per update) calibrate
 // without a pose, fail to when they cannot be seen, succeed when asked again once they can, and
 // are tracked with the joints and profiles OpenNI trackers offer.
-#include "body_model.h"
+#include "simsensor/src/body_model.h"  // the drawing's body model
 #include "scene.h"
 
 #include <XnCppWrapper.h>

@@ -1,10 +1,10 @@
 // Each user's skeleton state: calibration requested, running, succeeding, failing, retried,
 // aborted and reset; tracking; profiles; smoothing; saved calibrations. A drawn person segmented
 // frame by frame where the calibration has to see a body; hand-made grids where it must fail.
-#include "calibration_file.h"
-#include "drawn_scene.h"
-#include "segmenter.h"
-#include "skeleton_users.h"
+#include "tracker/src/calibration_file.h"
+#include "tracker/tests/drawn_scene.h"
+#include "tracker/src/segmenter.h"
+#include "tracker/src/skeleton_users.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The segmentation stages one by one, on drawn frames with known truth.
-#include "depth_grid.h"
-#include "drawn_scene.h"
-#include "floor_plane.h"
-#include "parts.h"
-#include "person_shape.h"
+#include "tracker/src/depth_grid.h"
+#include "tracker/tests/drawn_scene.h"
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/parts.h"
+#include "tracker/src/person_shape.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 // sequence) and draws it as yellow lines between the joints, the drawn person's true skeleton in
 // cyan, and leaves out the guide lines. A single raw frame is then shown kStillRepeats times, as a
 // person standing still, so that calibration can complete.
-#include "depth_files.h"
-#include "corpus.h"
-#include "drawn_sequences.h"
-#include "oni_reader.h"
-#include "person_tracking.h"
+#include "tracker/src/depth_files.h"
+#include "tracker/eval/corpus.h"
+#include "tracker/eval/drawn_sequences.h"
+#include "tracker/src/oni_reader.h"
+#include "tracker/eval/person_tracking.h"
 
 #include <cmath>
 #include <cstdio>
