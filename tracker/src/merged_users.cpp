@@ -15,44 +15,61 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
   const size_t n = labels.size();
   if (last.userCells.size() != n || last.depth.size() != n || grid.mm.size() != n) return;
 
-  // Cells per (part, user of the last frame) that still show that user, and where they are.
+  // Cells per (part, user of the last frame) that still show that user, and where they are. Few
+  // parts hold a user: a short list searched in order is quicker than a map.
   struct Seeds {
+    uint16_t label = 0;
+    uint32_t user = 0;
     int cells = 0;
     double x = 0, z = 0;  // mm, sums
   };
-  std::map<std::pair<uint16_t, uint32_t>, Seeds> seeds;
+  std::vector<Seeds> seeds;
+  size_t lastFound = 0;
   for (size_t c = 0; c < n; ++c) {
     const uint32_t u = last.userCells[c];
     if (labels[c] == 0 || u == 0) continue;
     if (std::abs(grid.mm[c] - last.depth[c]) > s.sameSurface.at(grid.mm[c])) continue;
-    Seeds& seed = seeds[{labels[c], u}];
+    if (lastFound >= seeds.size() || seeds[lastFound].label != labels[c] || seeds[lastFound].user != u) {
+      lastFound = static_cast<size_t>(
+          std::find_if(seeds.begin(), seeds.end(),
+                       [&](const Seeds& e) { return e.label == labels[c] && e.user == u; }) -
+          seeds.begin());
+      if (lastFound == seeds.size()) seeds.push_back({labels[c], u, 0, 0, 0});
+    }
+    Seeds& seed = seeds[lastFound];
     const Point3 p = grid.point(static_cast<int>(c % static_cast<size_t>(grid.width)),
                                 static_cast<int>(c / static_cast<size_t>(grid.width)));
     ++seed.cells;
     seed.x += p.x;
     seed.z += p.z;
   }
+  auto seedOf = [&](uint16_t label, uint32_t user) -> const Seeds& {
+    return *std::find_if(seeds.begin(), seeds.end(),
+                         [&](const Seeds& e) { return e.label == label && e.user == user; });
+  };
   // Per part, its users, most cells first; one standing too close to a user before it is a piece
   // of that user's body, not a person of its own.
   std::map<uint16_t, std::vector<std::pair<int, uint32_t>>> byCells;
-  for (const auto& [key, seed] : seeds)
-    if (seed.cells >= s.minSeedCells) byCells[key.first].push_back({seed.cells, key.second});
-  std::vector<uint32_t> owner(n, 0);
-  std::vector<float> cost(n, 0);
+  for (const Seeds& seed : seeds)
+    if (seed.cells >= s.minSeedCells) byCells[seed.label].push_back({seed.cells, seed.user});
+  std::vector<uint32_t> owner;
+  std::vector<float> cost;
   for (auto& [label, found] : byCells) {
     if (found.size() < 2) continue;
     std::sort(found.begin(), found.end(), std::greater<>());
     std::vector<uint32_t> users;  // the first keeps the part's label
     for (const auto& f : found) {
-      const Seeds& a = seeds[{label, f.second}];
+      const Seeds& a = seedOf(label, f.second);
       const bool apart = std::all_of(users.begin(), users.end(), [&](uint32_t u) {
-        const Seeds& b = seeds[{label, u}];
+        const Seeds& b = seedOf(label, u);
         return std::abs(a.x / a.cells - b.x / b.cells) >= s.minApart ||
                std::abs(a.z / a.cells - b.z / b.cells) >= s.minApart;
       });
       if (apart) users.push_back(f.second);
     }
     if (users.size() < 2) continue;
+    owner.resize(n);
+    cost.resize(n);
     const Part part = parts[label - 1u];
     // Seeds: the cells that still show what a user showed there, numbered by the user's rank.
     for (int gy = part.minY; gy <= part.maxY; ++gy)

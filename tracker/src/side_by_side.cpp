@@ -74,6 +74,8 @@ void splitBesideShorter(const DepthGrid& grid, const std::optional<FloorPlane>& 
 
   // Seeds: a strip down each body's axis, under the head (people side by side stand upright), and
   // the head's top band for its width.
+  owner.resize(labels.size());
+  cost.resize(labels.size());
   const Part part = parts[label - 1u];
   const size_t heads[2] = {first, head};
   double band[2] = {0, 0};
@@ -120,8 +122,8 @@ void splitSideBySide(const DepthGrid& grid, const std::optional<FloorPlane>& flo
                      std::vector<uint16_t>& labels, std::vector<Part>& parts, const SideBySideSettings& s) {
   const size_t original = parts.size();
   std::vector<Column> columns;
-  std::vector<uint32_t> owner(labels.size(), 0);
-  std::vector<float> cost(labels.size(), 0);
+  std::vector<uint32_t> owner;  // sized when a part is shared out
+  std::vector<float> cost;
   for (size_t i = 0; i < original && parts.size() < std::numeric_limits<uint16_t>::max(); ++i) {
     const Part part = parts[i];
     const auto label = static_cast<uint16_t>(i + 1);
