@@ -11,10 +11,15 @@
 // one epoll loop per thread, so the figure is the streamer's and the kernel's, not a slow reader's.
 //
 // A bench tool, not a WebSocket library: it speaks just enough RFC 6455 (the handshake, unmasked
-// text frames from the server, continuation, close) for posewire-stream.
+// text frames from the server, continuation, close, a pong for each ping) for posewire-stream.
+//
+// The streamer (libwebsockets' idle policy) pings a client that has sent nothing for 300 s and
+// hangs up 10 s later without a pong: the readers answer, the never-reading client cannot. So that
+// one never-reading client is there all the time, it is replaced by a new one every 240 s
+// (--renew-stalled).
 //
 //   bench_stream_load --port PORT [--pid STREAMER_PID] [--clients N] [--threads T] [--seconds S]
-//                     [--warmup S] [--on-time-ms MS]
+//                     [--warmup S] [--on-time-ms MS] [--renew-stalled S]
 //
 // bench/stream_load.py starts posewire-stream on the benchmark's scene and runs this against it.
 
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +64,7 @@ struct Options {
   double seconds = 60;
   double warmupS = 2;               // the start's backlog, not measured
   double onTimeMs = 1000.0 / 30.0;  // one frame period at 30 fps
+  double renewStalledS = 240;       // well before the streamer's hang-up at 310 s
 };
 
 double RealNowS() {
@@ -78,9 +85,9 @@ struct Reader {
   std::vector<double> latencyMs;
 };
 
-// Opens a WebSocket to /skeletons; -1 with the reason printed when it fails. What came after the
-// server's answer stays in `leftover`.
-int Connect(int port, int receiveBufferBytes, std::vector<unsigned char>& leftover) {
+// Opens a WebSocket to /skeletons; -1 with `error` set when it fails. What came after the server's
+// answer stays in `leftover`.
+int Connect(int port, int receiveBufferBytes, std::vector<unsigned char>& leftover, std::string& error) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   // Before connect, so that the window the kernel offers is small from the start.
@@ -98,7 +105,7 @@ int Connect(int port, int receiveBufferBytes, std::vector<unsigned char>& leftov
       "Sec-WebSocket-Key: cG9zZXdpcmUtYmVuY2gtMQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-    std::fprintf(stderr, "bench_stream_load: cannot connect to port %d: %s\n", port, std::strerror(errno));
+    error = "cannot connect to port " + std::to_string(port) + ": " + std::strerror(errno);
     close(fd);
     return -1;
   }
@@ -111,8 +118,7 @@ int Connect(int port, int receiveBufferBytes, std::vector<unsigned char>& leftov
     answer.append(chunk, static_cast<size_t>(n));
   }
   if (end == std::string::npos || answer.compare(0, 13, "HTTP/1.1 101 ") != 0) {
-    std::fprintf(stderr, "bench_stream_load: the streamer refused a client: %s\n",
-                 answer.substr(0, answer.find('\r')).c_str());
+    error = "the streamer refused a client: " + answer.substr(0, answer.find('\r'));
     close(fd);
     return -1;
   }
@@ -132,6 +138,18 @@ bool ParseHead(const std::string& text, double& time, uint64_t& number) {
   p = end + sizeof kFrame - 1;
   number = std::strtoull(p, &end, 10);
   return end != p;
+}
+
+// Answers a ping (at most 125 bytes, as every control frame) with a masked pong of its payload.
+void Pong(int fd, const char* payload, size_t length) {
+  unsigned char frame[2 + 4 + 125];
+  const unsigned char mask[4] = {0x70, 0x6f, 0x73, 0x65};
+  length = std::min<size_t>(length, 125);
+  frame[0] = 0x80 | 0xA;
+  frame[1] = static_cast<unsigned char>(0x80 | length);
+  std::memcpy(frame + 2, mask, 4);
+  for (size_t i = 0; i < length; ++i) frame[6 + i] = static_cast<unsigned char>(payload[i]) ^ mask[i % 4];
+  send(fd, frame, 6 + length, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 // The parsed frames of `reader.in`, received at `nowS`; keeps what is not a whole frame yet.
@@ -165,7 +183,11 @@ void ParseFrames(Reader& reader, double nowS, double windowStartS, double window
       reader.closed = true;
       return;
     }
-    if (opcode != 0x1 && opcode != 0x0) continue;  // ping, pong: nothing to measure
+    if (opcode == 0x9) {
+      Pong(reader.fd, payload, static_cast<size_t>(length));
+      continue;
+    }
+    if (opcode != 0x1 && opcode != 0x0) continue;  // a pong: nothing to measure
     reader.message.append(payload, static_cast<size_t>(length));
     if (!fin) continue;
     double time;
@@ -231,10 +253,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     else if (name == "--seconds") options.seconds = value;
     else if (name == "--warmup") options.warmupS = value;
     else if (name == "--on-time-ms") options.onTimeMs = value;
+    else if (name == "--renew-stalled") options.renewStalledS = value;
     else return false;
   }
   return argc % 2 == 1 && options.port > 0 && options.clients >= 2 && options.threads >= 1 &&
-         options.seconds > 0 && options.warmupS >= 0 && options.onTimeMs > 0;
+         options.seconds > 0 && options.warmupS >= 0 && options.onTimeMs > 0 &&
+         options.renewStalledS >= kRssEveryS;
 }
 
 }  // namespace
@@ -245,19 +269,26 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: bench_stream_load --port PORT [--pid STREAMER_PID] [--clients N (32)] [--threads T "
-        "(1)]\n                         [--seconds S (60)] [--warmup S (2)] [--on-time-ms MS (33.3)]\n");
+        "(1)]\n                         [--seconds S (60)] [--warmup S (2)] [--on-time-ms MS (33.3)] "
+        "[--renew-stalled S (240)]\n");
     return 2;
   }
   // The never-reading client first, so it is there for the whole run.
   std::vector<unsigned char> ignored;
-  const int stalled = Connect(options.port, kStalledReceiveBufferBytes, ignored);
-  if (stalled < 0) return 1;
+  std::string error;
+  int stalled = Connect(options.port, kStalledReceiveBufferBytes, ignored, error);
+  double stalledSinceS = RealNowS();
+  int stalledCount = 1;
   const int readerCount = options.clients - 1;
   std::vector<std::unique_ptr<Reader>> readers;
-  for (int i = 0; i < readerCount; ++i) {
+  for (int i = 0; stalled >= 0 && i < readerCount; ++i) {
     readers.push_back(std::make_unique<Reader>());
-    readers.back()->fd = Connect(options.port, 0, readers.back()->in);
-    if (readers.back()->fd < 0) return 1;
+    readers.back()->fd = Connect(options.port, 0, readers.back()->in, error);
+    if (readers.back()->fd < 0) break;
+  }
+  if (stalled < 0 || readers.back()->fd < 0) {
+    std::fprintf(stderr, "bench_stream_load: %s\n", error.c_str());
+    return 1;
   }
 
   const double windowStartS = RealNowS() + options.warmupS;
@@ -271,18 +302,33 @@ int main(int argc, char** argv) {
     threads.emplace_back(ReadLoop, mine, windowStartS, windowEndS, stopS);
   }
 
-  // The streamer's memory: at the window's start, every kRssEveryS, and at its end.
+  // The streamer's memory: at the window's start, every kRssEveryS, and at its end. Between
+  // samples, the never-reading client is renewed when it is due.
   std::vector<std::pair<double, long>> rss;  // (s into the window, KiB)
-  if (options.pid > 0) {
-    for (double at = 0;; at = std::min(at + kRssEveryS, options.seconds)) {
-      const double wait = windowStartS + at - RealNowS();
-      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-      rss.emplace_back(at, RssKiB(options.pid));
-      if (at >= options.seconds) break;
+  for (double at = 0;; at = std::min(at + kRssEveryS, options.seconds)) {
+    const double wait = windowStartS + at - RealNowS();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    if (options.pid > 0) rss.emplace_back(at, RssKiB(options.pid));
+    if (at >= options.seconds) break;
+    if (RealNowS() - stalledSinceS >= options.renewStalledS) {
+      // Closed with unread data, the socket is reset, and the streamer frees its place at once;
+      // the new client may still find the old one counted for a moment.
+      close(stalled);
+      constexpr int kAttempts = 50;
+      constexpr auto kBetweenAttempts = std::chrono::milliseconds(20);
+      stalled = -1;
+      for (int attempt = 0; stalled < 0 && attempt < kAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kBetweenAttempts);
+        stalled = Connect(options.port, kStalledReceiveBufferBytes, ignored, error);
+      }
+      if (stalled < 0)
+        std::fprintf(stderr, "bench_stream_load: no new never-reading client: %s\n", error.c_str());
+      stalledSinceS = RealNowS();
+      stalledCount += stalled >= 0 ? 1 : 0;
     }
   }
   for (std::thread& thread : threads) thread.join();
-  close(stalled);
+  if (stalled >= 0) close(stalled);
 
   // The frames the streamer sent in the window: it numbers every frame it publishes one after
   // another, so they are all the numbers from the first to the last any client saw.
@@ -300,7 +346,8 @@ int main(int argc, char** argv) {
   std::printf("frames the streamer sent in the window: %" PRIu64 " (numbers %" PRIu64 " to %" PRIu64
               ", %.2f per s)\n",
               sent, sent ? first : 0, last, static_cast<double>(sent) / options.seconds);
-  std::printf("on time: latency at most %.1f ms\n", options.onTimeMs);
+  std::printf("on time: latency at most %.1f ms; never-reading clients, each for at most %.0f s: %d\n",
+              options.onTimeMs, options.renewStalledS, stalledCount);
   std::printf("client  received  missed  breaks  median ms   p99 ms    max ms  on time  closed\n");
   std::vector<double> all;
   uint64_t allReceived = 0, allMissed = 0, allDisorder = 0, allMalformed = 0, allOnTime = 0;

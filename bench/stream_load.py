@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "tests"))
 import stream_scene  # noqa: E402
@@ -36,6 +37,8 @@ def main():
                                    stderr=subprocess.PIPE, env=env)
         try:
             port = process.stderr.readline().decode().strip().rsplit(":", 1)[1].rstrip("/")
+            # The rest of what it says, passed on as it comes: an unread pipe would fill and stop it.
+            threading.Thread(target=lambda: sys.stderr.buffer.write(process.stderr.read()), daemon=True).start()
             print(f"load average before: {load_average()}", flush=True)
             result = subprocess.run([client, "--port", port, "--pid", str(process.pid)] + options)
             print(f"load average after: {load_average()}")
