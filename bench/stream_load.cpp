@@ -13,8 +13,8 @@
 // A bench tool, not a WebSocket library: it speaks just enough RFC 6455 (the handshake, unmasked
 // text frames from the server, continuation, close, a pong for each ping) for posewire-stream.
 //
-// The streamer (libwebsockets' idle policy) pings a client that has sent nothing for 300 s and
-// hangs up 10 s later without a pong: the readers answer, the never-reading client cannot. So that
+// The streamer (libwebsockets' idle policy) pings a client that has not answered a ping for 300 s
+// and hangs up at 310 s without a pong: the readers answer, the never-reading client cannot. So that
 // one never-reading client is there all the time, it is replaced by a new one every 240 s
 // (--renew-stalled).
 //
