@@ -1,5 +1,5 @@
 // tracker-corpus-accuracy [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] [--rooms-only]
-//                         [--write-pins FILE] [--data DIR]
+//                         [--write-pins FILE] [--data DIR] [--count-log]
 //
 // Measures the open tracker on the drawn corpus (corpus.h): people of many builds in eight motion
 // families. Prints Markdown: per family and per body shape the joint errors (mean over every joint
@@ -8,7 +8,8 @@
 // per family and joint the mean, median and share within 100 mm; then the empty rooms (frames with a
 // user: should be none). The held-out set is the default: publish only its figures. --pinned measures
 // the reduced held-out subset the test suite pins, and --write-pins writes its family figures in the
-// test's format.
+// test's format. --count-log describes on standard error every frame with the wrong number of users
+// or an id switch.
 #include "tracker/eval/corpus_measure.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 
 struct Options {
   CorpusSet set = CorpusSet::HeldOut;
-  bool pinned = false, roomsOnly = false;
+  bool pinned = false, roomsOnly = false, countLog = false;
   size_t frames = 0;
   std::string only, writePins;
   std::string data = TRACKER_TEST_DATA;
@@ -119,10 +120,12 @@ int main(int argc, char** argv) {
       o.writePins = value();
     } else if (a == "--data") {
       o.data = value();
+    } else if (a == "--count-log") {
+      o.countLog = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
-                   "[--rooms-only] [--write-pins FILE] [--data DIR]\n",
+                   "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log]\n",
                    argv[0]);
       return 2;
     }
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
 
   MeasureOptions m;
   m.maxFrames = o.frames;
+  if (o.countLog) m.countLog = stderr;
   if (o.pinned) m.width = kPinnedWidth, m.height = kPinnedHeight;
   if (!o.roomsOnly) {
     const std::vector<BodyShape> shapes = bodyShapes();

@@ -17,6 +17,23 @@ double meanOver(const std::vector<double>& v, size_t begin, size_t end) {
   return sum / static_cast<double>(end - begin);
 }
 
+void logCounts(std::FILE* log, const std::string& name, size_t frame, const std::map<uint32_t, size_t>& seen,
+               const std::map<uint32_t, uint32_t>& userOf, const std::vector<uint16_t>& found,
+               size_t inView) {
+  std::map<uint16_t, size_t> sizes;
+  for (uint16_t l : found)
+    if (l != 0) ++sizes[l];
+  std::fprintf(log, "%s frame %zu: people", name.c_str(), frame);
+  for (const auto& [person, count] : seen) {
+    if (count < inView) continue;
+    const auto u = userOf.find(person);
+    std::fprintf(log, " %u(%zu px, user %u)", person, count, u != userOf.end() ? u->second : 0);
+  }
+  std::fprintf(log, "; users");
+  for (const auto& [user, count] : sizes) std::fprintf(log, " %u(%zu px)", user, count);
+  std::fprintf(log, "\n");
+}
+
 }  // namespace
 
 SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOptions& o) {
@@ -49,6 +66,7 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
       if (found[i] != 0) ++overlap[frame.labels[i]][found[i]];
     }
     size_t people = 0, users = 0;
+    const int switchesBefore = r.idSwitches;
     for (const auto& [person, count] : seen) {
       if (count < inView) continue;
       ++people;
@@ -69,6 +87,8 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
     for (const TrackedUser& u : tracking.segmenter().users()) users += u.missedFrames == 0 ? 1 : 0;
     ++r.countedFrames;
     if (users == people) ++r.rightCount;
+    if (o.countLog != nullptr && (users != people || r.idSwitches != switchesBefore))
+      logCounts(o.countLog, r.name, f, seen, userOf, found, inView);
 
     if (!frame.personListed) continue;
     ++r.listed;

@@ -7,6 +7,7 @@
 #include "tracker/eval/joint_errors.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct RoomFigures {
 struct MeasureOptions {
   int width = 640, height = 480;
   size_t maxFrames = 0;  // 0: every frame
+  // When set, every frame with the wrong number of users or an id switch is described here:
+  // each person in view (pixels, the user most of them carry) and each user (pixels).
+  std::FILE* countLog = nullptr;
 };
 
 SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOptions& options);

@@ -40,7 +40,7 @@ struct PersonSettings {
   // widens below it (shoulders, or the head below raised hands), where a column, a plant or a coat
   // stand keeps its width. Judged where the top of the part is in view, and the shoulders' band
   // too unless the picture's lower edge cuts the part.
-  double minTopBandWidth = 70;     // mm
+  double minTopBandWidth = 90;     // mm
   double shoulderBandFrom = 250;   // mm below the highest point …
   double shoulderBandTo = 400;     // … to here
   double minShoulderToTop = 1.25;  // shoulder band width / top band width

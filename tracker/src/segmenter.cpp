@@ -10,6 +10,8 @@ Segmenter::Segmenter(SegmenterSettings settings)
 
 void Segmenter::reset(std::vector<UserChange>& changes) {
   tracks_.clear(changes);
+  userCells_.clear();
+  lastDepth_.clear();
   background_.reset();
   floor_.reset();
 }
@@ -44,6 +46,9 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
       }
   }
   findParts(grid_, foreground_, partLabels_, parts_, settings_.parts);
+  foundCells_.resize(parts_.size());
+  for (size_t i = 0; i < parts_.size(); ++i) foundCells_[i] = parts_[i].cells;
+  splitMergedUsers(grid_, {userCells_, lastDepth_}, partLabels_, parts_, settings_.mergedUsers);
   splitSideBySide(grid_, floor_, partLabels_, parts_, settings_.sideBySide);
 
   candidates_.resize(parts_.size());
@@ -56,6 +61,8 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
     c.person = looksLikePerson(shapes_[i], settings_.person);
     c.keepable = couldBePerson(shapes_[i], settings_.person);
     c.centre = shapes_[i].centre;
+    // Both sides of a split (the part that kept its label lost cells to the other).
+    c.splitOff = i >= foundCells_.size() || foundCells_[i] != parts_[i].cells;
   }
   tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
   attachLooseParts(grid_, partLabels_, parts_.size(), userCells_, settings_.looseParts);
@@ -69,6 +76,7 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
       mayBePerson_[c] = 1;
   }
   background_.learn(grid_, userMask_, mayBePerson_);
+  lastDepth_ = grid_.mm;
   expandLabels(depth, labels);
 }
 

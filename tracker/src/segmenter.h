@@ -2,7 +2,8 @@
 // lives across frames (floor, background, users) kept here.
 //
 //   depth frame → grid (depth_grid) → floor (floor_plane) → foreground (background, minus the floor)
-//   → parts (parts) → people side by side apart (side_by_side) → people (person_shape) → users (user_tracks)
+//   → parts (parts) → users who met apart (merged_users) → people side by side apart (side_by_side)
+//   → people (person_shape) → users (user_tracks)
 //   → cut-off limbs (loose_parts) → label map at the frame's size
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "tracker/src/depth_grid.h"
 #include "tracker/src/floor_plane.h"
 #include "tracker/src/loose_parts.h"
+#include "tracker/src/merged_users.h"
 #include "tracker/src/parts.h"
 #include "tracker/src/person_shape.h"
 #include "tracker/src/side_by_side.h"
@@ -24,6 +26,7 @@ struct SegmenterSettings {
   FloorSettings floor;
   BackgroundSettings background;
   PartSettings parts;
+  MergedUserSettings mergedUsers;
   SideBySideSettings sideBySide;
   PersonSettings person;
   TrackSettings tracks;
@@ -69,9 +72,11 @@ class Segmenter {
   std::vector<uint8_t> foreground_;
   std::vector<uint16_t> partLabels_;
   std::vector<Part> parts_;
+  std::vector<int> foundCells_;  // cells of each part before people were split apart
   std::vector<Candidate> candidates_;
   std::vector<PartShape> shapes_;
-  std::vector<uint32_t> userCells_;
+  std::vector<uint32_t> userCells_;  // also last frame's, until this frame's users are known
+  std::vector<uint16_t> lastDepth_;  // last frame's grid depths
   std::vector<uint8_t> userMask_;
   std::vector<uint8_t> mayBePerson_;  // cells of parts that could be a person, not yet a user
 };

@@ -1,5 +1,8 @@
-// People side by side, touching, form one part: split a part whose top shows two heads apart, each
-// with a body below it, into two along the lowest point of the top between them.
+// People side by side, touching, form one part: split a part whose top shows two heads apart (round
+// tops), each with a body below it, into two along the lowest point of the top between them. A person shorter
+// than the shoulders beside them leaves no low point between the heads: their head shows by the drop
+// to their own shoulder on the far side, and the part is shared out between the two heads along its
+// surface.
 #pragma once
 
 #include "tracker/src/depth_grid.h"
@@ -20,6 +23,18 @@ struct SideBySideSettings {
   // below its highest point; a hand or a forearm is narrower.
   double headBand = 150;      // mm
   double minHeadWidth = 125;  // mm
+  // The shorter person's head: the highest point within `headHalfWidth` across, rounded, with a point at
+  // least `minDip` lower (the shoulder) between `headHalfWidth` and `shoulderReach` across on its far side.
+  double headHalfWidth = 110;  // mm
+  double headRound = 15;       // mm: how much lower the head's top is from roundFrom × headHalfWidth out
+  double roundFrom = 0.7;      // (the tops of grid columns step by a cell's height)
+  double shoulderReach = 350;  // mm
+  // Rounded and with a shoulder, a narrower top is still a head: a child's is 120 mm in that band.
+  double minShorterHeadWidth = 100;  // mm
+  double axisHalfWidth = 60;         // mm: the strip under each head that seeds its share
+  double aboveHead = 50;             // mm: higher than this above the shorter one's head is the taller one
+  double maxFootGap = 300;           // mm: each share reaches down to within this of the whole's lowest point
+  double creaseDepth = 30;           // mm: see shareOutPart
 };
 
 // Splits such parts in place: the cells beyond the cut get a new label, appended to `parts`.

@@ -79,7 +79,7 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels,
     if (main == idOfCandidate.end()) continue;
     const size_t body = static_cast<size_t>(main - idOfCandidate.begin());
     const Candidate& piece = candidates[cand];
-    if (count * 2 >= piece.cells &&
+    if (!piece.splitOff && count * 2 >= piece.cells &&
         std::fabs(piece.centre.z - candidates[body].centre.z) <= settings_.pieceDepth && touching(cand, body))
       idOfCandidate[cand] = id;
   }

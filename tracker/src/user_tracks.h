@@ -27,8 +27,9 @@ struct TrackSettings {
   // A part must share at least this share of its cells with a user to continue it.
   double minOverlap = 0.05;
   // A part that was mostly a user's last frame and touches the part that continues the user stays
-  // with it when its centre lies within this depth of that part's.
-  double pieceDepth = 400;  // mm
+  // with it when its centre lies within this depth of that part's (the far arm and leg of someone
+  // seen from the side lie that far behind the trunk), unless it was split off as a person.
+  double pieceDepth = 700;  // mm
 };
 
 enum class UserEvent : uint8_t { New, Exit, ReEnter, Lost };
@@ -51,6 +52,7 @@ struct Candidate {
   bool person = false;    // judged a person on its own
   bool keepable = false;  // enough of it to keep an existing user going
   Point3 centre;
+  bool splitOff = false;  // cut off a part as a person of its own: never a piece of another user
 };
 
 class UserTracks {

@@ -148,6 +148,50 @@ TEST(Segmenter, OneWalkingBehindTheOtherKeepsBothIds) {
   EXPECT_EQ(run.count(UserEvent::Lost), 0u);
 }
 
+// Share of the pixels carrying `label` that show person `owner`.
+double purity(const Sequence& run, uint16_t label, uint16_t owner) {
+  size_t all = 0, own = 0;
+  for (size_t i = 0; i < run.labels.size(); ++i) {
+    if (run.labels[i] != label) continue;
+    ++all;
+    own += run.truth[i] == owner;
+  }
+  return all ? static_cast<double>(own) / static_cast<double>(all) : 0;
+}
+
+TEST(Segmenter, AShortPersonTouchingATallOneIsAUserOfTheirOwn) {
+  // The short one's head is no higher than the tall one's shoulders: no dip between the two heads.
+  struct Case {
+    const char* name;
+    double shortX;  // mm: which side the short one stands on
+  };
+  for (const Case& c : {Case{"short on the left", -1}, Case{"short on the right", 1}}) {
+    SCOPED_TRACE(c.name);
+    DrawnScene s = room();
+    const double tall = 1850, small = 1300, touching = 280 * (tall + small) / 1750 - 60;
+    // With shoulders: the drawn arms hang free of the trunk otherwise.
+    auto person = [&](uint16_t owner, double x, double height) {
+      s.person(owner, x, 2800, height);
+      const double k = height / 1750;
+      s.solids.push_back({testing::Solid::Box,
+                          {x - 270 * k, 1340 * k, 2800 - 60 * k},
+                          {x + 270 * k, 1440 * k, 2800 + 60 * k},
+                          owner});
+    };
+    person(1, 0, tall);
+    person(2, c.shortX * touching, small);
+    Sequence run;
+    for (int i = 0; i < 20; ++i) run.frame(s);
+    EXPECT_EQ(run.segmenter.users().size(), 2u);
+    const uint16_t l1 = run.labelOf(1), l2 = run.labelOf(2);
+    EXPECT_NE(l1, 0);
+    EXPECT_NE(l2, 0);
+    EXPECT_NE(l1, l2);
+    EXPECT_GE(purity(run, l1, 1), 0.9);
+    EXPECT_GE(purity(run, l2, 2), 0.9);
+  }
+}
+
 TEST(Segmenter, HardInputNeverBreaksIt) {
   std::mt19937 random(7);
   DrawnScene scene = room();

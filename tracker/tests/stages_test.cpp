@@ -2,12 +2,15 @@
 #include "tracker/src/depth_grid.h"
 #include "tracker/tests/drawn_scene.h"
 #include "tracker/src/floor_plane.h"
+#include "tracker/src/merged_users.h"
 #include "tracker/src/parts.h"
 #include "tracker/src/person_shape.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace tracker {
@@ -139,6 +142,56 @@ TEST(Parts, PeopleStayApartWhereTheDepthShowsAGap) {
         ASSERT_EQ(partOwner[l], owner) << "part " << l << " holds two people at cell " << gx << "," << gy;
       }
   }
+}
+
+// Owner of each grid cell: the person whose pixel gave the cell its depth (0 for none).
+std::vector<uint32_t> cellOwners(const Drawn& d, int width) {
+  std::vector<uint32_t> owners(d.grid.mm.size(), 0);
+  const int step = d.grid.step;
+  for (int gy = 0; gy < d.grid.height; ++gy)
+    for (int gx = 0; gx < d.grid.width; ++gx)
+      for (int y = gy * step; y < (gy + 1) * step; ++y)
+        for (int x = gx * step; x < (gx + 1) * step; ++x)
+          if (d.depth[y * width + x] == d.grid.mm[gy * d.grid.width + gx] && d.depth[y * width + x] != 0)
+            owners[gy * d.grid.width + gx] = d.truth[y * width + x];
+  return owners;
+}
+
+TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
+  // Last frame apart, now touching: a tall and a short person, so no dip between the heads.
+  auto scene = [](double half) {
+    DrawnScene s;
+    s.floor = false;
+    s.person(1, -half, 2500, 1800);
+    s.person(2, half, 2500, 1300);
+    return s;
+  };
+  const Drawn before = drawAndReduce(scene(300)), now = drawAndReduce(scene(240));
+  const std::vector<uint32_t> lastUsers = cellOwners(before, 640), truth = cellOwners(now, 640);
+  std::vector<uint8_t> fg(now.grid.mm.size());
+  for (size_t i = 0; i < fg.size(); ++i) fg[i] = now.grid.mm[i] != 0;
+  std::vector<uint16_t> labels;
+  std::vector<Part> parts;
+  findParts(now.grid, fg, labels, parts);
+  ASSERT_EQ(parts.size(), 1u) << "the two must touch for this test";
+
+  splitMergedUsers(now.grid, {lastUsers, before.grid.mm}, labels, parts);
+  ASSERT_EQ(parts.size(), 2u);
+  // Each part is one person's, but for a few cells at the crease.
+  size_t right = 0, all = 0;
+  std::map<uint16_t, std::map<uint32_t, size_t>> votes;
+  for (size_t c = 0; c < labels.size(); ++c)
+    if (labels[c] != 0 && truth[c] != 0) ++votes[labels[c]][truth[c]];
+  std::set<uint32_t> owners;
+  for (const auto& [label, v] : votes) {
+    const auto best =
+        std::max_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    owners.insert(best->first);
+    right += best->second;
+    for (const auto& [owner, n] : v) all += n;
+  }
+  EXPECT_EQ(owners.size(), 2u);
+  EXPECT_GE(static_cast<double>(right) / static_cast<double>(all), 0.97);
 }
 
 TEST(Parts, APersonCutAcrossBySomethingNearerStaysOnePart) {

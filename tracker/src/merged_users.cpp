@@ -1,0 +1,73 @@
+#include "tracker/src/merged_users.h"
+
+#include "tracker/src/share_out.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace tracker {
+
+void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<uint16_t>& labels,
+                      std::vector<Part>& parts, const MergedUserSettings& s) {
+  const size_t n = labels.size();
+  if (last.userCells.size() != n || last.depth.size() != n || grid.mm.size() != n) return;
+
+  // Cells per (part, user of the last frame) that still show that user, and where they are.
+  struct Seeds {
+    int cells = 0;
+    double x = 0, z = 0;  // mm, sums
+  };
+  std::map<std::pair<uint16_t, uint32_t>, Seeds> seeds;
+  for (size_t c = 0; c < n; ++c) {
+    const uint32_t u = last.userCells[c];
+    if (labels[c] == 0 || u == 0) continue;
+    if (std::abs(grid.mm[c] - last.depth[c]) > s.sameSurface.at(grid.mm[c])) continue;
+    Seeds& seed = seeds[{labels[c], u}];
+    const Point3 p = grid.point(static_cast<int>(c % static_cast<size_t>(grid.width)),
+                                static_cast<int>(c / static_cast<size_t>(grid.width)));
+    ++seed.cells;
+    seed.x += p.x;
+    seed.z += p.z;
+  }
+  // Per part, its users, most cells first; one standing too close to a user before it is a piece
+  // of that user's body, not a person of its own.
+  std::map<uint16_t, std::vector<std::pair<int, uint32_t>>> byCells;
+  for (const auto& [key, seed] : seeds)
+    if (seed.cells >= s.minSeedCells) byCells[key.first].push_back({seed.cells, key.second});
+  std::vector<uint32_t> owner(n, 0);
+  std::vector<float> cost(n, 0);
+  for (auto& [label, found] : byCells) {
+    if (found.size() < 2) continue;
+    std::sort(found.begin(), found.end(), std::greater<>());
+    std::vector<uint32_t> users;  // the first keeps the part's label
+    for (const auto& f : found) {
+      const Seeds& a = seeds[{label, f.second}];
+      const bool apart = std::all_of(users.begin(), users.end(), [&](uint32_t u) {
+        const Seeds& b = seeds[{label, u}];
+        return std::abs(a.x / a.cells - b.x / b.cells) >= s.minApart ||
+               std::abs(a.z / a.cells - b.z / b.cells) >= s.minApart;
+      });
+      if (apart) users.push_back(f.second);
+    }
+    if (users.size() < 2) continue;
+    const Part part = parts[label - 1u];
+    // Seeds: the cells that still show what a user showed there, numbered by the user's rank.
+    for (int gy = part.minY; gy <= part.maxY; ++gy)
+      for (int gx = part.minX; gx <= part.maxX; ++gx) {
+        const size_t c = static_cast<size_t>(gy) * static_cast<size_t>(grid.width) + static_cast<size_t>(gx);
+        if (labels[c] != label) continue;
+        owner[c] = 0;
+        const auto k = std::find(users.begin(), users.end(), last.userCells[c]);
+        if (k != users.end() && std::abs(grid.mm[c] - last.depth[c]) <= s.sameSurface.at(grid.mm[c]))
+          owner[c] = static_cast<uint32_t>(k - users.begin()) + 1;
+      }
+    shareOutPart(grid, labels, label, part, s.creaseDepth, owner, cost);
+
+    divideByOwner(grid.width, labels, label, parts, owner, static_cast<uint32_t>(users.size()));
+  }
+}
+
+}  // namespace tracker
