@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,18 @@ std::vector<const struct addrinfo*> ReceiverAddressOrder(const struct addrinfo* 
   std::stable_partition(order.begin(), order.end(),
                         [](const struct addrinfo* a) { return a->ai_family == AF_INET; });
   return order;
+}
+
+bool ParseOscLayout(const char* program, const char* text, OscLayout& layout) {
+  if (std::strcmp(text, "joint") == 0) {
+    layout = OscLayout::Joint;
+  } else if (std::strcmp(text, "address") == 0) {
+    layout = OscLayout::Address;
+  } else {
+    std::fprintf(stderr, "%s: --osc-layout is joint or address, not '%s'\n", program, text);
+    return false;
+  }
+  return true;
 }
 
 bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& error) {
@@ -75,6 +88,7 @@ bool OscOutput::Open(const std::string& target, OscLayout layout, std::string& e
     return false;
   }
   m_layout = layout;
+  m_target = target;
   return true;
 }
 
@@ -123,6 +137,13 @@ bool OscOutput::SendBundle(lo_bundle bundle, std::string& error) {
   if (sent < 0) error = std::strerror(errno);
   std::free(packet);
   return sent == static_cast<ssize_t>(size);
+}
+
+void OscOutput::WarnOnce(const char* program, const std::string& error) {
+  if (m_warned) return;
+  std::fprintf(stderr, "%s: cannot send OSC to %s (%s); going on, without reporting it again\n", program,
+               m_target.c_str(), error.c_str());
+  m_warned = true;
 }
 
 OscOutput::~OscOutput() {

@@ -1,5 +1,5 @@
-// posecat's Open Sound Control output: each frame as one timestamped OSC bundle over UDP, built by
-// liblo.
+// The hosts' Open Sound Control output (posecat's, posewire-stream's): each frame as one timestamped
+// OSC bundle over UDP, built by liblo, to a receiver given as HOST:PORT.
 #pragma once
 
 #include <lo/lo.h>
@@ -16,10 +16,16 @@
 // only by default, and a UDP sender cannot see that nobody listens until a later send is refused.
 std::vector<const struct addrinfo*> ReceiverAddressOrder(const struct addrinfo* found);
 
+// --osc-layout. posewire-stream also sends each joint's confidence last, and the user in the
+// address layout (/posewire/USER/NAME).
 enum class OscLayout {
   Joint,    // /joint name user x y z, one message per joint (the OSC skeleton streamers' layout)
   Address,  // /posewire/<name> x y z w, one address per joint
 };
+
+// --osc-layout's value, joint or address. False, with the reason printed after `program`'s name,
+// for anything else.
+bool ParseOscLayout(const char* program, const char* text, OscLayout& layout);
 
 class OscOutput {
  public:
@@ -31,6 +37,9 @@ class OscOutput {
   bool Send(double ms, const SkeletonJoint* joints, const char* const* names, std::string& error);
   // Sends a bundle built elsewhere (posewire-stream's); the caller keeps and frees it.
   bool SendBundle(lo_bundle bundle, std::string& error);
+  // A send failed with `error`: says so the first time only. UDP: a bundle that does not get out is
+  // lost and the next may get through.
+  void WarnOnce(const char* program, const std::string& error);
   ~OscOutput();
   OscOutput() = default;
   OscOutput(const OscOutput&) = delete;
@@ -39,4 +48,6 @@ class OscOutput {
  private:
   int m_socket = -1;  // UDP, connected to the receiver
   OscLayout m_layout = OscLayout::Joint;
+  std::string m_target;  // as given to Open
+  bool m_warned = false;
 };

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -23,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "append_printf.h"
 #include "osc_output.h"
 #include "posewire.h"
 
@@ -174,15 +174,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.osc = v;
     } else if (arg == "--osc-layout") {
       const char* v = value("--osc-layout");
-      if (v == nullptr) return false;
-      if (std::strcmp(v, "joint") == 0) {
-        options.oscLayout = OscLayout::Joint;
-      } else if (std::strcmp(v, "address") == 0) {
-        options.oscLayout = OscLayout::Address;
-      } else {
-        std::fprintf(stderr, "posecat: --osc-layout is joint or address, not '%s'\n", v);
-        return false;
-      }
+      if (v == nullptr || !ParseOscLayout("posecat", v, options.oscLayout)) return false;
     } else if (arg == "--wait") {
       const char* v = value("--wait");
       if (v == nullptr || !ParseSeconds("--wait", v, options.waitSeconds)) return false;
@@ -195,21 +187,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-// Appends printf-style text to a frame's output.
-__attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* format, ...) {
-  char piece[256];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(piece, sizeof piece, format, args);
-  va_end(args);
-  if (length > 0) out.append(piece, std::min<size_t>(static_cast<size_t>(length), sizeof piece - 1));
-}
-
 std::string Header(Format format) {
   std::string out;
   if (format != Format::Csv) return out;
   out = "ms";
-  for (const char* name : kSlotNames) Append(out, ",%s_x,%s_y,%s_z,%s_w", name, name, name, name);
+  for (const char* name : kSlotNames) AppendPrintf(out, ",%s_x,%s_y,%s_z,%s_w", name, name, name, name);
   out += "\n";
   return out;
 }
@@ -218,22 +200,22 @@ std::string Frame(Format format, long number, double ms, const SkeletonJoint* jo
   std::string out;
   switch (format) {
     case Format::Table:
-      Append(out, "frame %ld at %.1f ms\n", number, ms);
+      AppendPrintf(out, "frame %ld at %.1f ms\n", number, ms);
       for (int s = 0; s < SKELETON_JOINT_COUNT; ++s)
-        Append(out, "  %2d %-15s %9.4f %9.4f %9.4f %4.1f\n", s, kSlotNames[s], joints[s].x, joints[s].y,
-               joints[s].z, joints[s].w);
+        AppendPrintf(out, "  %2d %-15s %9.4f %9.4f %9.4f %4.1f\n", s, kSlotNames[s], joints[s].x, joints[s].y,
+                     joints[s].z, joints[s].w);
       break;
     case Format::Json:
-      Append(out, "{\"ms\":%.3f,\"joints\":{", ms);
+      AppendPrintf(out, "{\"ms\":%.3f,\"joints\":{", ms);
       for (int s = 0; s < SKELETON_JOINT_COUNT; ++s)
-        Append(out, "%s\"%s\":[%.9g,%.9g,%.9g,%.9g]", s ? "," : "", kSlotNames[s], joints[s].x, joints[s].y,
-               joints[s].z, joints[s].w);
+        AppendPrintf(out, "%s\"%s\":[%.9g,%.9g,%.9g,%.9g]", s ? "," : "", kSlotNames[s], joints[s].x,
+                     joints[s].y, joints[s].z, joints[s].w);
       out += "}}\n";
       break;
     case Format::Csv:
-      Append(out, "%.3f", ms);
+      AppendPrintf(out, "%.3f", ms);
       for (int s = 0; s < SKELETON_JOINT_COUNT; ++s)
-        Append(out, ",%.9g,%.9g,%.9g,%.9g", joints[s].x, joints[s].y, joints[s].z, joints[s].w);
+        AppendPrintf(out, ",%.9g,%.9g,%.9g,%.9g", joints[s].x, joints[s].y, joints[s].z, joints[s].w);
       out += "\n";
       break;
   }
@@ -357,7 +339,6 @@ int main(int argc, char** argv) {
   int status = written > 0 ? OutputFailed(written) : 0;
   long frames = 0;
   bool hinted = false;
-  bool oscWarned = false;
   SkeletonJoint joints[SKELETON_JOINT_COUNT];
   while (written == 0 && !g_stop && (options.frames < 0 || frames < options.frames)) {
     const double ms =
@@ -366,12 +347,8 @@ int main(int argc, char** argv) {
     if (copy(joints) == 0) {
       written = WriteOut(Frame(options.format, ++frames, ms, joints));
       if (written > 0) status = OutputFailed(written);
-      // UDP: a frame that does not get out is lost and the next one may get through; say so once.
-      if (!options.osc.empty() && !osc.Send(ms, joints, kSlotNames, oscError) && !oscWarned) {
-        std::fprintf(stderr, "posecat: cannot send OSC to %s (%s); going on, without reporting it again\n",
-                     options.osc.c_str(), oscError.c_str());
-        oscWarned = true;
-      }
+      if (!options.osc.empty() && !osc.Send(ms, joints, kSlotNames, oscError))
+        osc.WarnOnce("posecat", oscError);
     }
     if (frames == 0 && options.waitSeconds > 0 && ms >= options.waitSeconds * 1000.0) {
       std::fprintf(stderr,

@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 
+#include "host_options.h"
 #include "scene.h"
 #include "scene_recorder.h"
 
@@ -34,10 +35,12 @@ constexpr int kCannotWrite = 4;
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// The largest --frames it takes.
+constexpr double kMaxFrames = 1e9;
+
 struct Options {
-  long frames = -1;       // stop after this many frames; -1: no limit
-  double seconds = -1.0;  // stop after this long; -1: no limit
-  std::string oni;        // an OpenNI recording to play as the sensor; empty: the live sensor
+  RunLimits limits;
+  std::string oni;  // an OpenNI recording to play as the sensor; empty: the live sensor
   std::string output;
 };
 
@@ -62,13 +65,6 @@ void PrintUsage(FILE* to) {
                "play), 4 output not writable.\n");
 }
 
-bool ParseNumber(const char* text, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  return errno == 0 && end != text && *end == '\0';
-}
-
 // 0 when the options are fine, else the exit status (-1: --help, exit 0).
 int ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -77,23 +73,17 @@ int ParseOptions(int argc, char** argv, Options& options) {
       PrintUsage(stdout);
       return -1;
     }
-    if (arg == "--frames" || arg == "--seconds") {
-      double value;
-      if (i + 1 >= argc || !ParseNumber(argv[i + 1], value) || !(value > 0)) {
-        std::fprintf(stderr, "posewire-record: %s needs a number above 0\n", arg.c_str());
-        return kBadUsage;
-      }
-      ++i;
-      if (arg == "--frames") {
-        if (value != static_cast<double>(static_cast<long>(value)) || value > 1e9) {
-          std::fprintf(stderr, "posewire-record: --frames needs a whole number up to 1000000000\n");
+    if (RunLimits::IsLimit(arg)) {
+      switch (options.limits.Set(arg, i + 1 < argc ? argv[++i] : nullptr, kMaxFrames)) {
+        case RunLimits::Parsed::Ok:
+          continue;
+        case RunLimits::Parsed::NotAboveZero:
+          std::fprintf(stderr, "posewire-record: %s needs a number above 0\n", arg.c_str());
           return kBadUsage;
-        }
-        options.frames = static_cast<long>(value);
-      } else {
-        options.seconds = value;
+        case RunLimits::Parsed::NotWhole:
+          std::fprintf(stderr, "posewire-record: --frames needs a whole number up to %.0f\n", kMaxFrames);
+          return kBadUsage;
       }
-      continue;
     }
     if (arg == "--oni") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
@@ -228,10 +218,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "posewire-record: recording to %s\n", options.output.c_str());
     const auto start = std::chrono::steady_clock::now();
     while (!g_stop) {
-      if (options.frames >= 0 && recorder.FrameCount() >= static_cast<size_t>(options.frames)) break;
-      if (options.seconds >= 0 &&
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds)
-        break;
+      if (options.limits.Reached(recorder.FrameCount(), start)) break;
       if (recorder.Full()) {
         std::fprintf(stderr,
                      "posewire-record: stopping: the scene has reached the largest size the "

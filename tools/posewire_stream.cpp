@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_options.h"
 #include "osc_output.h"
 #include "stream_frame.h"
 #include "stream_page.h"
@@ -36,14 +37,16 @@ constexpr std::chrono::milliseconds kAfterFailedUpdate{10};  // as posewire wait
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// The largest --frames it takes: more than a thousand years at 30 fps.
+constexpr double kMaxFrames = 1e12;
+
 struct Options {
-  long frames = -1;       // stop after this many frames; -1: no limit
-  double seconds = -1.0;  // stop after this long; -1: no limit
+  RunLimits limits;
   std::string oni;
   bool raw = false;
   bool json = true;
   std::vector<std::string> osc;
-  StreamOscLayout oscLayout = StreamOscLayout::Joint;
+  OscLayout oscLayout = OscLayout::Joint;
   int wsPort = -1;  // -1: no web side
   std::string wsBind = "127.0.0.1";
   std::vector<std::string> wsOrigins;
@@ -87,13 +90,6 @@ void PrintUsage(FILE* to) {
       WsServer::kMaxClients);
 }
 
-bool ParseNumber(const char* text, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  return errno == 0 && end != text && *end == '\0';
-}
-
 // 0 when the options are fine, else the exit status (-1: --help, exit 0).
 int ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -116,18 +112,15 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     const char* value = argv[++i];
     double number = 0;
-    if (arg == "--frames" || arg == "--seconds") {
-      if (!ParseNumber(value, number) || !(number > 0)) {
+    if (RunLimits::IsLimit(arg)) {
+      const RunLimits::Parsed parsed = options.limits.Set(arg, value, kMaxFrames);
+      if (parsed == RunLimits::Parsed::NotAboveZero) {
         std::fprintf(stderr, "posewire-stream: %s needs a number above 0\n", arg.c_str());
         return kBadUsage;
       }
-      if (arg == "--seconds") {
-        options.seconds = number;
-      } else if (number != static_cast<double>(static_cast<long>(number)) || number > 1e12) {
+      if (parsed == RunLimits::Parsed::NotWhole) {
         std::fprintf(stderr, "posewire-stream: --frames needs a whole number\n");
         return kBadUsage;
-      } else {
-        options.frames = static_cast<long>(number);
       }
     } else if (arg == "--ws") {
       if (!ParseNumber(value, number) || number < 0 || number > 65535 ||
@@ -143,14 +136,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--osc") {
       options.osc.push_back(value);
     } else if (arg == "--osc-layout") {
-      if (std::strcmp(value, "joint") == 0) {
-        options.oscLayout = StreamOscLayout::Joint;
-      } else if (std::strcmp(value, "address") == 0) {
-        options.oscLayout = StreamOscLayout::Address;
-      } else {
-        std::fprintf(stderr, "posewire-stream: --osc-layout is joint or address, not '%s'\n", value);
-        return kBadUsage;
-      }
+      if (!ParseOscLayout("posewire-stream", value, options.oscLayout)) return kBadUsage;
     } else if (arg == "--oni") {
       options.oni = value;
     } else {
@@ -172,12 +158,6 @@ bool WriteOut(const std::string& text) {
   return true;
 }
 
-struct OscReceiver {
-  std::string target;
-  OscOutput output;
-  bool warned = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,12 +165,12 @@ int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
-  std::vector<std::unique_ptr<OscReceiver>> receivers;
+  std::vector<std::unique_ptr<OscOutput>> receivers;
   for (const std::string& target : options.osc) {
-    receivers.push_back(std::make_unique<OscReceiver>());
-    receivers.back()->target = target;
+    receivers.push_back(std::make_unique<OscOutput>());
     std::string error;
-    if (!receivers.back()->output.Open(target, OscLayout::Joint, error)) {
+    // The layout is the bundle's (BuildOscBundle); the output only sends it.
+    if (!receivers.back()->Open(target, options.oscLayout, error)) {
       std::fprintf(stderr, "posewire-stream: %s\n", error.c_str());
       return kBadUsage;
     }
@@ -233,10 +213,7 @@ int main(int argc, char** argv) {
   StreamFrame frame;
   const auto start = std::chrono::steady_clock::now();
   while (!g_stop) {
-    if (options.frames >= 0 && frame.number >= static_cast<uint64_t>(options.frames)) break;
-    if (options.seconds >= 0 &&
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds)
-      break;
+    if (options.limits.Reached(frame.number, start)) break;
     const XnStatus update = session.WaitAndUpdate();
     if (update == kNoFrameYet) continue;
     if (update != XN_STATUS_OK) {
@@ -251,15 +228,8 @@ int main(int argc, char** argv) {
     if (options.wsPort >= 0) web.Publish(json.substr(0, json.size() - 1));
     if (!receivers.empty()) {
       lo_bundle bundle = BuildOscBundle(frame, options.oscLayout);
-      for (auto& receiver : receivers) {
-        // UDP: a bundle that does not get out is lost and the next may get through; say so once.
-        if (!receiver->output.SendBundle(bundle, error) && !receiver->warned) {
-          std::fprintf(stderr,
-                       "posewire-stream: cannot send OSC to %s (%s); going on, without reporting it again\n",
-                       receiver->target.c_str(), error.c_str());
-          receiver->warned = true;
-        }
-      }
+      for (auto& receiver : receivers)
+        if (!receiver->SendBundle(bundle, error)) receiver->WarnOnce("posewire-stream", error);
       lo_bundle_free_recursive(bundle);
     }
     if (options.json && !WriteOut(json)) {

@@ -1,8 +1,8 @@
 #include "stream_frame.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+
+#include "append_printf.h"
 
 namespace {
 
@@ -15,15 +15,6 @@ const char* EventName(StreamEventKind kind) {
   for (const StreamEventInfo& e : kStreamEvents)
     if (e.kind == kind) return e.name;
   return "?";
-}
-
-__attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* format, ...) {
-  char piece[128];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(piece, sizeof piece, format, args);
-  va_end(args);
-  if (length > 0) out.append(piece, std::min<size_t>(static_cast<size_t>(length), sizeof piece - 1));
 }
 
 }  // namespace
@@ -94,32 +85,32 @@ void CaptureUsers(UserSession& session, const StreamEventLog& log, bool raw, Str
 std::string FormatJson(const StreamFrame& frame) {
   std::string out;
   out.reserve(256 + frame.users.size() * 1024);
-  Append(out, "{\"time\":%lld.%06ld,\"frame\":%llu,\"units\":\"%s\",\"users\":[",
-         static_cast<long long>(frame.time.tv_sec), frame.time.tv_nsec / 1000,
-         static_cast<unsigned long long>(frame.number), frame.raw ? "mm" : "m");
+  AppendPrintf(out, "{\"time\":%lld.%06ld,\"frame\":%llu,\"units\":\"%s\",\"users\":[",
+               static_cast<long long>(frame.time.tv_sec), frame.time.tv_nsec / 1000,
+               static_cast<unsigned long long>(frame.number), frame.raw ? "mm" : "m");
   for (size_t u = 0; u < frame.users.size(); ++u) {
     const StreamUser& user = frame.users[u];
-    Append(out, "%s{\"id\":%u,\"state\":\"%s\",\"joints\":{", u ? "," : "", user.id, user.state);
+    AppendPrintf(out, "%s{\"id\":%u,\"state\":\"%s\",\"joints\":{", u ? "," : "", user.id, user.state);
     bool first = true;
     for (int j = 0; j < kStreamJointCount; ++j) {
       const StreamJoint& p = user.joints[j];
       if (!p.delivered) continue;
       // %.9g: 9 significant digits read back as the same 32-bit float.
-      Append(out, "%s\"%s\":[%.9g,%.9g,%.9g,%.9g]", first ? "" : ",", kStreamJoints[j].name, p.x, p.y, p.z,
-             p.confidence);
+      AppendPrintf(out, "%s\"%s\":[%.9g,%.9g,%.9g,%.9g]", first ? "" : ",", kStreamJoints[j].name, p.x, p.y,
+                   p.z, p.confidence);
       first = false;
     }
     out += "}}";
   }
   out += "],\"events\":[";
   for (size_t e = 0; e < frame.events.size(); ++e)
-    Append(out, "%s{\"event\":\"%s\",\"user\":%u}", e ? "," : "", EventName(frame.events[e].kind),
-           frame.events[e].user);
+    AppendPrintf(out, "%s{\"event\":\"%s\",\"user\":%u}", e ? "," : "", EventName(frame.events[e].kind),
+                 frame.events[e].user);
   out += "]}\n";
   return out;
 }
 
-lo_bundle BuildOscBundle(const StreamFrame& frame, StreamOscLayout layout) {
+lo_bundle BuildOscBundle(const StreamFrame& frame, OscLayout layout) {
   lo_timetag tag;
   tag.sec = static_cast<uint32_t>(static_cast<uint64_t>(frame.time.tv_sec) + kNtpUnixOffsetS);
   tag.frac = static_cast<uint32_t>((static_cast<uint64_t>(frame.time.tv_nsec) << 32) / 1000000000u);
@@ -140,7 +131,7 @@ lo_bundle BuildOscBundle(const StreamFrame& frame, StreamOscLayout layout) {
       if (!p.delivered) continue;
       lo_message message = lo_message_new();
       std::string path = "/joint";
-      if (layout == StreamOscLayout::Joint) {
+      if (layout == OscLayout::Joint) {
         lo_message_add_string(message, kStreamJoints[j].name);
         lo_message_add_int32(message, static_cast<int32_t>(user.id));
       } else {

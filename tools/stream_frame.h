@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "osc_output.h"
 #include "user_session.h"
 
 constexpr int kStreamJointCount = 15;
@@ -120,11 +121,7 @@ void CaptureUsers(UserSession& session, const StreamEventLog& log, bool raw, Str
 // One line of JSON, newline included.
 std::string FormatJson(const StreamFrame& frame);
 
-enum class StreamOscLayout {
-  Joint,    // /joint name user x y z confidence
-  Address,  // /posewire/USER/NAME x y z confidence
-};
-
-// The frame as one OSC bundle time-tagged with the frame's time; the caller frees it with
-// lo_bundle_free_recursive.
-lo_bundle BuildOscBundle(const StreamFrame& frame, StreamOscLayout layout);
+// The frame as one OSC bundle time-tagged with the frame's time, each joint as
+// /joint name user x y z confidence (OscLayout::Joint) or /posewire/USER/NAME x y z confidence
+// (OscLayout::Address); the caller frees it with lo_bundle_free_recursive.
+lo_bundle BuildOscBundle(const StreamFrame& frame, OscLayout layout);

@@ -320,5 +320,23 @@ class Web(unittest.TestCase):
         self.assertGreater(slow_frames[-1], last - 10)
 
 
+class Options(unittest.TestCase):
+    def test_bad_options_end_with_status_2_and_say_why(self):
+        cases = [
+            (["--frames", "0"], "--frames needs a number above 0"),
+            (["--seconds", "soon"], "--seconds needs a number above 0"),
+            (["--frames", "2.5"], "--frames needs a whole number"),
+            (["--frames", "1e13"], "--frames needs a whole number"),
+            (["--frames", ""], "--frames needs a value (see --help)"),
+            (["--osc-layout", "xml"], "--osc-layout is joint or address, not 'xml'"),
+            (["--ws", "65536"], "--ws needs a port from 0 to 65535"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([STREAM] + args, capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr, f"posewire-stream: {message}\n")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
