@@ -94,11 +94,9 @@ void WsServer::SendLastAndClose() {
   // Clients answer a close at once; one that does not is not waited for longer than this.
   constexpr auto kLongestEnd = std::chrono::seconds(1);
   ending_ = true;
-  for (Client* client : admitted_) {
-    if (lws_send_pipe_choked(client->wsi))
-      lws_set_timeout(client->wsi, PENDING_TIMEOUT_CLOSE_SEND, LWS_TO_KILL_ASYNC);
-    else lws_callback_on_writable(client->wsi);
-  }
+  // A client still taking an earlier frame gets the last one once that has gone: it is asked to
+  // write, not dropped. One that does not read is closed with the context after the limit.
+  for (Client* client : admitted_) lws_callback_on_writable(client->wsi);
   const auto end = std::chrono::steady_clock::now() + kLongestEnd;
   while (!admitted_.empty() && std::chrono::steady_clock::now() < end)
     if (lws_service(context_, 0) < 0) return;

@@ -163,7 +163,9 @@ class Web(unittest.TestCase):
             self.streamer.stop()
 
     def test_every_frame_reaches_a_client_as_printed(self):
-        port = self.start(4)
+        # Long enough that a slow start (under a sanitizer, on a busy machine) still leaves well over
+        # 60 frames after the client is in.
+        port = self.start(8)
         client = ws_client.Client(port, origin=f"http://127.0.0.1:{port}")
         self.assertEqual(client.status, ws_client.OPEN)
         messages = []

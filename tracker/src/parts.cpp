@@ -32,18 +32,14 @@ void joinAcrossOccluders(const DepthGrid& grid, std::vector<uint16_t>& labels, s
       const int here = depth(x);
       const double maxGap = s.maxOccluderWidth / grid.cellSize(here);
       // Across anything but this part (nearer things, holes, the background) to the next part at
-      // this depth; joined only if something nearer was crossed. A part nearer than `nearer` is
-      // crossed even if it lies within `same` (an arm held across the trunk).
+      // this depth; joined only if something nearer was crossed.
       const double nearer = s.occluderInFront.at(here);
       const double same = s.occludedJoin.at(here);
       bool occluded = false;
       int g = x + 1;
       for (; g < length && g - x <= maxGap && label(g) != label(x); ++g) {
-        if (label(g) != 0 && depth(g) < here - nearer) {
-          occluded = true;
-          continue;
-        }
         if (label(g) && std::abs(depth(g) - here) <= same) break;
+        occluded |= label(g) != 0 && depth(g) < here - nearer;
       }
       if (g >= length || g - x > maxGap || label(g) == label(x) || !occluded) continue;
       const uint16_t a = findRoot(parent, label(x)), b = findRoot(parent, label(g));
