@@ -54,7 +54,9 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
     if (seed.cells >= s.minSeedCells) byCells[seed.label].push_back({seed.cells, seed.user});
   std::vector<uint32_t> owner;
   std::vector<float> cost;
-  for (auto& [label, found] : byCells) {
+  for (auto& entry : byCells) {
+    const uint16_t label = entry.first;  // named, not bound: lambdas below use it
+    std::vector<std::pair<int, uint32_t>>& found = entry.second;
     if (found.size() < 2) continue;
     std::sort(found.begin(), found.end(), std::greater<>());
     std::vector<uint32_t> users;  // the first keeps the part's label

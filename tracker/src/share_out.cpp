@@ -23,7 +23,8 @@ void shareOutPart(const DepthGrid& grid, const std::vector<uint16_t>& labels, ui
       if (owner[c] != 0) open.push({0.0F, c});
     }
   while (!open.empty()) {
-    const auto [d, c] = open.top();
+    const float d = open.top().first;
+    const size_t c = open.top().second;
     open.pop();
     if (d > cost[c]) continue;
     const int x = static_cast<int>(c % w), y = static_cast<int>(c / w);
