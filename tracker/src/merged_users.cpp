@@ -23,12 +23,14 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
     int cells = 0;
     double x = 0, z = 0;  // mm, sums
   };
+  auto stillShows = [&](size_t c) {
+    return std::abs(grid.mm[c] - last.depth[c]) <= s.sameSurface.at(grid.mm[c]);
+  };
   std::vector<Seeds> seeds;
   size_t lastFound = 0;
   for (size_t c = 0; c < n; ++c) {
     const uint32_t u = last.userCells[c];
-    if (labels[c] == 0 || u == 0) continue;
-    if (std::abs(grid.mm[c] - last.depth[c]) > s.sameSurface.at(grid.mm[c])) continue;
+    if (labels[c] == 0 || u == 0 || !stillShows(c)) continue;
     if (lastFound >= seeds.size() || seeds[lastFound].label != labels[c] || seeds[lastFound].user != u) {
       lastFound = static_cast<size_t>(
           std::find_if(seeds.begin(), seeds.end(),
@@ -80,8 +82,7 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
         if (labels[c] != label) continue;
         owner[c] = 0;
         const auto k = std::find(users.begin(), users.end(), last.userCells[c]);
-        if (k != users.end() && std::abs(grid.mm[c] - last.depth[c]) <= s.sameSurface.at(grid.mm[c]))
-          owner[c] = static_cast<uint32_t>(k - users.begin()) + 1;
+        if (k != users.end() && stillShows(c)) owner[c] = static_cast<uint32_t>(k - users.begin()) + 1;
       }
     shareOutPart(grid, labels, label, part, s.creaseDepth, owner, cost);
 

@@ -198,21 +198,11 @@ void splitSideBySide(const DepthGrid& grid, const std::optional<FloorPlane>& flo
     if (band[0] / s.headBand < s.minHeadWidth || band[1] / s.headBand < s.minHeadWidth) continue;
 
     // The columns beyond the cut become a part of their own.
-    Part a{0, part.maxX, part.minX, part.maxY, part.minY}, b = a;
-    const auto newLabel = static_cast<uint16_t>(parts.size() + 1);
+    owner.resize(labels.size());
     for (int gy = part.minY; gy <= part.maxY; ++gy)
-      for (int gx = part.minX; gx <= part.maxX; ++gx) {
-        uint16_t& l = labels[static_cast<size_t>(gy) * grid.width + gx];
-        if (l != label) continue;
-        Part& into = gx > cutX ? b : a;
-        if (gx > cutX) l = newLabel;
-        ++into.cells;
-        into.minX = std::min(into.minX, gx), into.maxX = std::max(into.maxX, gx);
-        into.minY = std::min(into.minY, gy), into.maxY = std::max(into.maxY, gy);
-      }
-    if (a.cells == 0 || b.cells == 0) continue;
-    parts[i] = a;
-    parts.push_back(b);
+      for (int gx = part.minX; gx <= part.maxX; ++gx)
+        owner[static_cast<size_t>(gy) * grid.width + gx] = gx > cutX ? 2 : 1;
+    divideByOwner(grid.width, labels, label, parts, owner, 2);
   }
 }
 
