@@ -69,7 +69,10 @@ PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& label
       const Point3 p = grid.point(gx, gy);
       const double below = maxUp - (ux * p.x + uy * p.y + uz * p.z + upOffset);
       const double cell = grid.cellSize(p.z);
-      if (below <= s.topBand) bandArea += cell * cell;
+      if (below <= s.topBand) {
+        bandArea += cell * cell;
+        shape.topAtSide |= gx == 0 || gx == grid.width - 1;
+      }
       if (below >= s.shoulderBandFrom && below < s.shoulderBandTo) shoulderArea += cell * cell;
     }
   }
@@ -83,10 +86,11 @@ bool hasHead(const PartShape& shape, const PersonSettings& s) {
          shape.shoulderBandWidth >= s.minShoulderToTop * shape.topBandWidth;
 }
 
-// Whether the head can be judged: the top of the part is in view, and the shoulders' band too
-// unless the part goes on below the picture.
+// Whether the head can be judged: the top of the part is in view, not cut by the picture's top or
+// side edge, and the shoulders' band too unless the part goes on below the picture.
 static bool headJudged(const PartShape& shape, const PersonSettings& s) {
-  return !shape.touchesTop && !(shape.touchesBottom && shape.heightExtent < s.shoulderBandTo);
+  return !shape.touchesTop && !shape.topAtSide &&
+         !(shape.touchesBottom && shape.heightExtent < s.shoulderBandTo);
 }
 
 bool mayBePerson(const PartShape& shape, const PersonSettings& s) {
@@ -116,7 +120,7 @@ bool couldBePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.area < s.keepArea) return false;
   if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
   if (shape.hasFloor && shape.top > s.maxTopAboveFloor) return false;
-  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
+  if (!shape.touchesSide && shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
       !(headJudged(shape, s) && hasHead(shape, s)))
     return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)

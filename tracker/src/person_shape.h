@@ -61,7 +61,8 @@ struct PartShape {
   double shoulderBandWidth = 0;  // mm: seen width between shoulderBandFrom and shoulderBandTo below the top
   bool hasFloor = false;
   bool touchesTop = false, touchesBottom = false, touchesSide = false;
-  Point3 centre;  // mm: mean of the part's points
+  bool topAtSide = false;  // the band below the highest point reaches the picture's side edge
+  Point3 centre;           // mm: mean of the part's points
 };
 
 PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label,
@@ -75,6 +76,7 @@ bool mayBePerson(const PartShape& shape, const PersonSettings& settings = {});
 // A head at the top: narrow, but not a pole, with a wider body below it.
 bool hasHead(const PartShape& shape, const PersonSettings& settings = {});
 // Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.
+// Flat is allowed at the picture's side, where only a sliver of someone going out shows.
 bool couldBePerson(const PartShape& shape, const PersonSettings& settings = {});
 
 }  // namespace tracker

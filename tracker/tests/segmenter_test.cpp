@@ -1,10 +1,12 @@
 // The whole segmentation over drawn sequences: background learning, ids, events, hard input.
 #include "tracker/tests/drawn_scene.h"
+#include "tracker/src/depth_files.h"
 #include "tracker/src/segmenter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -146,6 +148,39 @@ TEST(Segmenter, OneWalkingBehindTheOtherKeepsBothIds) {
   EXPECT_NE(id1, id2);
   EXPECT_GE(right * 100, frames * 99);
   EXPECT_EQ(run.count(UserEvent::Lost), 0u);
+}
+
+TEST(Segmenter, SomeoneGoingThroughThePictureSideIsAUserWhileAGoodPartOfThemShows) {
+  // Cut by the side edge, a person shows no whole head, and a sliver of them looks flat.
+  struct Case {
+    const char* name;
+    double from, to;  // mm: x of the feet, walked at 40 mm a frame (1.2 m/s)
+  };
+  const double z = 2500, edge = z * std::tan(kRecordedHorizontalFov / 2);
+  std::vector<uint16_t> depth, truth;
+  DrawnScene whole = room();
+  whole.person(1, 0, z);
+  whole.draw(320, 240, depth, truth);
+  const auto inFull = static_cast<size_t>(std::count(truth.begin(), truth.end(), 1));
+  for (const Case& c :
+       {Case{"coming in at the left", -edge - 400, 0}, Case{"going out at the right", 0, edge + 400}}) {
+    SCOPED_TRACE(c.name);
+    Sequence run;
+    int shown = 0, missed = 0;
+    const int frames = static_cast<int>(std::abs(c.to - c.from) / 40);
+    for (int i = 0; i <= frames; ++i) {
+      DrawnScene s = room();
+      s.person(1, c.from + (c.to - c.from) * i / frames, z);
+      run.frame(s);
+      // A good part of them: a twentieth of what shows in full view.
+      const auto pixels = static_cast<size_t>(std::count(run.truth.begin(), run.truth.end(), 1));
+      if (pixels * 20 < inFull) continue;
+      ++shown;
+      missed += run.labelOf(1) == 0;
+    }
+    EXPECT_GT(shown, 10);
+    EXPECT_LE(missed, 1) << "of " << shown;
+  }
 }
 
 // Share of the pixels carrying `label` that show person `owner`.

@@ -281,5 +281,30 @@ TEST(PersonShape, PeopleAreTakenAndThingsAreNot) {
   }
 }
 
+TEST(PersonShape, ASliverOfSomeoneGoingOutAtThePictureSideStillKeepsTheirUser) {
+  // Most of the body is out of the picture: the edge of the trunk and an arm show, flat and short
+  // like a door frame, but at the picture's side.
+  for (double x : {-1500.0, -1550.0}) {
+    SCOPED_TRACE(x);
+    DrawnScene scene;
+    scene.sensorHeight = 1200;
+    scene.pitch = 0.1;
+    scene.person(1, x, 2400);
+    const Drawn d = drawAndReduce(scene);
+    const auto floor = estimateFloor(d.grid, std::nullopt);
+    ASSERT_TRUE(floor);
+    std::vector<uint8_t> fg(d.grid.mm.size(), 0);
+    for (int gy = 0; gy < d.grid.height; ++gy)
+      for (int gx = 0; gx < d.grid.width; ++gx)
+        if (d.grid.mm[gy * d.grid.width + gx])
+          fg[gy * d.grid.width + gx] = floor->height(d.grid.point(gx, gy)) > 80;
+    std::vector<uint16_t> labels;
+    std::vector<Part> parts;
+    findParts(d.grid, fg, labels, parts);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(couldBePerson(describePart(d.grid, labels, 1, parts[0], floor)));
+  }
+}
+
 }  // namespace
 }  // namespace tracker
