@@ -103,7 +103,11 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
   if (shape.hasFloor) {
     if (shape.top > s.maxTopAboveFloor) return false;
-    if (!shape.touchesTop && shape.top < s.minTopAboveFloor) return false;
+    const bool seatedChild = shape.top >= s.minSeatedTopAboveFloor && shape.thickness >= s.flatThickness &&
+                             shape.topBandWidth <= s.maxSeatedTopBandWidth &&
+                             shape.shoulderBandWidth >= s.minSeatedShoulderWidth && headJudged(shape, s) &&
+                             hasHead(shape, s);
+    if (!shape.touchesTop && shape.top < s.minTopAboveFloor && !seatedChild) return false;
   }
   if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
       !(headJudged(shape, s) && hasHead(shape, s)))

@@ -148,5 +148,21 @@ TEST(WhoIsAUser, APersonStandingStillFromTheFirstFrameIsFoundWithinThreeSeconds)
   }
 }
 
+TEST(WhoIsAUser, ASmallChildSittingAtADeskIsAUser) {
+  // Seated, a child's head is lower than anything a standing person's top can be.
+  const std::vector<BodyShape> shapes = bodyShapes();
+  MeasureOptions m;
+  m.width = kPinnedWidth, m.height = kPinnedHeight;
+  m.maxFrames = 60;
+  size_t measured = 0;
+  for (const CorpusSequence& c : corpus(CorpusSet::Tuning, shapes, kDance)) {
+    if (c.family != Family::Desk || c.shape->heightMm > 1300) continue;
+    const SequenceFigures r = measureSequence(c, m);
+    EXPECT_GE(r.personIsUser * 100, r.personInView * 95) << r.name;
+    ++measured;
+  }
+  EXPECT_GT(measured, 0u);
+}
+
 }  // namespace
 }  // namespace tracker::eval
