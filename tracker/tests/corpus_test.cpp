@@ -1,12 +1,14 @@
 // The drawn corpus: its split into tuning and held-out sets, the held-out figures pinned per motion
 // family (a change that makes a family worse than its recorded figures fails here; an improvement
 // records the new figures in tracker/eval/pinned_figures.txt in the same commit), and who counts as
-// a user: nobody in a room of furniture, a person standing still from the first frame.
+// a user: nobody in a room of furniture, a person standing still from the first frame, a small child
+// sitting at a desk, someone stepping out from behind a smaller person.
 #include "tracker/eval/corpus_measure.h"
 #include "tracker/eval/person_tracking.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -162,6 +164,47 @@ TEST(WhoIsAUser, ASmallChildSittingAtADeskIsAUser) {
     ++measured;
   }
   EXPECT_GT(measured, 0u);
+}
+
+TEST(WhoIsAUser, SomeoneStandingBehindASmallerPersonAndSteppingUpBesideThemAreTwoUsers) {
+  const std::vector<BodyShape> shapes = bodyShapes();
+  auto shape = [&](const char* name) -> const BodyShape& {
+    return *std::find_if(shapes.begin(), shapes.end(), [&](const BodyShape& b) { return b.name == name; });
+  };
+  const BodyShape& small = shape("s09-1.23m-81cm");
+  const BodyShape& broad = shape("s20-1.63m-115cm");
+  constexpr size_t kFrames = 180;
+  struct Case {
+    double sensorHeight, frontZ;  // mm
+  };
+  for (const Case& k : {Case{700, 2000}, Case{1000, 2600}, Case{1600, 2600}, Case{1300, 3200}}) {
+    SCOPED_TRACE(::testing::Message() << "sensor " << k.sensorHeight << " mm high, front " << k.frontZ);
+    DrawnSequence d;
+    d.name = "behind";
+    d.scene.depthOnly = true;
+    d.scene.floorY = -k.sensorHeight;
+    d.scene.wallZ = 5500;
+    d.looks[1] = small.look;
+    d.looks[2] = broad.look;
+    d.scene.frames.assign(kFrames, {});
+    for (size_t f = 0; f < kFrames; ++f) {
+      const double a = std::clamp((static_cast<double>(f) - 60) / 75, 0.0, 1.0), e = a * a * (3 - 2 * a);
+      simsensor::BodyPose front, behind;
+      front.z = k.frontZ;
+      behind.x = 60 + 560 * e;
+      behind.z = k.frontZ + 1000 * (1 - e);
+      d.scene.frames[f].users.push_back({1, simsensor::bodyJoints(small.build, front, *d.scene.floorY)});
+      d.scene.frames[f].users.push_back({2, simsensor::bodyJoints(broad.build, behind, *d.scene.floorY)});
+    }
+    CorpusSequence c;
+    c.drawn = d;
+    c.family = Family::Group;
+    MeasureOptions m;
+    m.width = kPinnedWidth, m.height = kPinnedHeight;
+    const SequenceFigures r = measureSequence(c, m);
+    EXPECT_GE(r.rightCount * 100, r.countedFrames * 99) << r.rightCount << " of " << r.countedFrames;
+    EXPECT_EQ(r.idSwitches, 0);
+  }
 }
 
 }  // namespace
