@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace tracker {
@@ -230,6 +232,36 @@ TEST(Parts, APersonCutAcrossBySomethingNearerStaysOnePart) {
   }
 }
 
+// A scene seen by a sensor 1.2 m high looking a little down, cut into parts: everything above the
+// floor band is foreground here (no background to compare with).
+struct SceneParts {
+  Drawn drawn;
+  std::optional<FloorPlane> floor;
+  std::vector<uint16_t> labels;
+  std::vector<Part> parts;
+  PartShape shape(size_t i) const {
+    return describePart(drawn.grid, labels, static_cast<uint16_t>(i + 1), parts[i], floor);
+  }
+};
+
+SceneParts partsOf(const std::function<void(DrawnScene&)>& draw) {
+  DrawnScene scene;
+  scene.sensorHeight = 1200;
+  scene.pitch = 0.1;
+  draw(scene);
+  SceneParts r;
+  r.drawn = drawAndReduce(scene);
+  const DepthGrid& g = r.drawn.grid;
+  r.floor = estimateFloor(g, std::nullopt);
+  if (!r.floor) return r;
+  std::vector<uint8_t> fg(g.mm.size(), 0);
+  for (int gy = 0; gy < g.height; ++gy)
+    for (int gx = 0; gx < g.width; ++gx)
+      if (g.mm[gy * g.width + gx]) fg[gy * g.width + gx] = r.floor->height(g.point(gx, gy)) > 80;
+  findParts(g, fg, r.labels, r.parts);
+  return r;
+}
+
 TEST(PersonShape, PeopleAreTakenAndThingsAreNot) {
   struct Case {
     const char* name;
@@ -251,28 +283,14 @@ TEST(PersonShape, PeopleAreTakenAndThingsAreNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DrawnScene scene;
-    scene.sensorHeight = 1200;
-    scene.pitch = 0.1;
-    c.draw(scene);
-    const Drawn d = drawAndReduce(scene);
-    const auto floor = estimateFloor(d.grid, std::nullopt);
-    ASSERT_TRUE(floor);
-    // Everything above the floor band is foreground here: no background to compare with.
-    std::vector<uint8_t> fg(d.grid.mm.size(), 0);
-    for (int gy = 0; gy < d.grid.height; ++gy)
-      for (int gx = 0; gx < d.grid.width; ++gx)
-        if (d.grid.mm[gy * d.grid.width + gx])
-          fg[gy * d.grid.width + gx] = floor->height(d.grid.point(gx, gy)) > 80;
-    std::vector<uint16_t> labels;
-    std::vector<Part> parts;
-    findParts(d.grid, fg, labels, parts);
-    ASSERT_FALSE(parts.empty());
+    const SceneParts scene = partsOf(c.draw);
+    ASSERT_TRUE(scene.floor);
+    ASSERT_FALSE(scene.parts.empty());
     size_t people = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const PartShape s = describePart(d.grid, labels, static_cast<uint16_t>(i + 1), parts[i], floor);
+    for (size_t i = 0; i < scene.parts.size(); ++i) {
+      const PartShape s = scene.shape(i);
       people += looksLikePerson(s);
-      if (looksLikePerson(s) != c.person && parts[i].cells > 100)
+      if (looksLikePerson(s) != c.person && scene.parts[i].cells > 100)
         ADD_FAILURE() << "part " << i + 1 << ": area " << s.area << " width " << s.width << " height "
                       << s.heightExtent << " top " << s.top << " thickness " << s.thickness << " fill "
                       << s.fill << " band " << s.topBandWidth;
@@ -286,23 +304,10 @@ TEST(PersonShape, ASliverOfSomeoneGoingOutAtThePictureSideStillKeepsTheirUser) {
   // like a door frame, but at the picture's side.
   for (double x : {-1500.0, -1550.0}) {
     SCOPED_TRACE(x);
-    DrawnScene scene;
-    scene.sensorHeight = 1200;
-    scene.pitch = 0.1;
-    scene.person(1, x, 2400);
-    const Drawn d = drawAndReduce(scene);
-    const auto floor = estimateFloor(d.grid, std::nullopt);
-    ASSERT_TRUE(floor);
-    std::vector<uint8_t> fg(d.grid.mm.size(), 0);
-    for (int gy = 0; gy < d.grid.height; ++gy)
-      for (int gx = 0; gx < d.grid.width; ++gx)
-        if (d.grid.mm[gy * d.grid.width + gx])
-          fg[gy * d.grid.width + gx] = floor->height(d.grid.point(gx, gy)) > 80;
-    std::vector<uint16_t> labels;
-    std::vector<Part> parts;
-    findParts(d.grid, fg, labels, parts);
-    ASSERT_EQ(parts.size(), 1u);
-    EXPECT_TRUE(couldBePerson(describePart(d.grid, labels, 1, parts[0], floor)));
+    const SceneParts scene = partsOf([x](DrawnScene& s) { s.person(1, x, 2400); });
+    ASSERT_TRUE(scene.floor);
+    ASSERT_EQ(scene.parts.size(), 1u);
+    EXPECT_TRUE(couldBePerson(scene.shape(0)));
   }
 }
 
