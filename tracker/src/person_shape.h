@@ -19,13 +19,13 @@ struct PersonSettings {
   double maxWidth = 2300;         // mm: arms spread wide
   // Above the floor: the top of a person (sitting or crouching ones too) and the most it may be.
   double minTopAboveFloor = 1050;  // mm
+  double maxTopAboveFloor = 2400;  // mm
   // A small child sitting is lower, and is taken there only with a head no wider than a head (a
   // chair's back is wider), shoulders (a leg held up has none) and a body that is not flat (a chair
   // seen between someone's legs is).
   double minSeatedTopAboveFloor = 900;  // mm
   double maxSeatedTopBandWidth = 300;   // mm
   double minSeatedShoulderWidth = 250;  // mm
-  double maxTopAboveFloor = 2400;  // mm
   // Flat things: a part's thickness is the standard deviation of its points along the normal of
   // their best-fit plane. The front of a person (head, chest, arms) is rarely that flat:
   // a flat part shorter than `flatMaxHeight` is a door frame, a shelf edge or a picture, unless it

@@ -174,6 +174,7 @@ TEST(WhoIsAUser, SomeoneStandingBehindASmallerPersonAndSteppingUpBesideThemAreTw
   const BodyShape& small = shape("s09-1.23m-81cm");
   const BodyShape& broad = shape("s20-1.63m-115cm");
   constexpr size_t kFrames = 180;
+  constexpr double kBesideMm = 560;  // across from the smaller one, shoulder to shoulder
   struct Case {
     double sensorHeight, frontZ;  // mm
   };
@@ -191,7 +192,7 @@ TEST(WhoIsAUser, SomeoneStandingBehindASmallerPersonAndSteppingUpBesideThemAreTw
       const double a = std::clamp((static_cast<double>(f) - 60) / 75, 0.0, 1.0), e = a * a * (3 - 2 * a);
       simsensor::BodyPose front, behind;
       front.z = k.frontZ;
-      behind.x = 60 + 560 * e;
+      behind.x = 60 + kBesideMm * e;
       behind.z = k.frontZ + 1000 * (1 - e);
       d.scene.frames[f].users.push_back({1, simsensor::bodyJoints(small.build, front, *d.scene.floorY)});
       d.scene.frames[f].users.push_back({2, simsensor::bodyJoints(broad.build, behind, *d.scene.floorY)});
