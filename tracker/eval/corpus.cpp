@@ -27,6 +27,10 @@ constexpr uint32_t kHeldOutSeedBase = 9000;
 constexpr double kRecordedDancerHeightMm = 1750;  // assumed: the recording does not say
 constexpr double kWalkSpeedMmPerS = 900;
 constexpr double kStepPeriodS = 1.1;
+// The back wall stands at least this far behind every joint of everyone in the scene, so that a
+// person walking along it is drawn in front of it, never half inside it (a body reaches about
+// 150 mm behind its joints).
+constexpr double kWallClearanceMm = 250;
 
 SceneObject box(double x0, double y0, double z0, double x1, double y1, double z1);
 SceneObject cylinder(double x, double y, double z, double radius, double height);
@@ -100,6 +104,15 @@ void fill(CorpusSequence& c, const std::vector<std::pair<const BodyShape*, Motio
           {static_cast<uint32_t>(i + 1), jointsOf(*people[i].first, people[i].second(t), scene)});
     }
   }
+}
+
+void keepWallBehindPeople(Scene& scene) {
+  if (!scene.wallZ) return;
+  float farthest = 0;
+  for (const simsensor::SceneFrame& f : scene.frames)
+    for (const SceneUser& u : f.users)
+      for (const Position& j : u.joints) farthest = std::max(farthest, j.z);
+  scene.wallZ = std::max(*scene.wallZ, static_cast<float>(farthest + kWallClearanceMm));
 }
 
 BodyPose standingAt(const Setting& s) {
@@ -612,6 +625,7 @@ std::vector<CorpusSequence> corpus(CorpusSet set, const std::vector<BodyShape>& 
           break;
         }
       }
+      keepWallBehindPeople(d.scene);
       char where[160];
       std::snprintf(where, sizeof where, " at %.1f m, sensor %.2f m high, tilted %.0f°", s.distanceMm / 1000,
                     s.sensorHeightMm / 1000, s.tiltDeg);
