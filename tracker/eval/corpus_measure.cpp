@@ -60,7 +60,9 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
     std::map<uint32_t, size_t> seen;
     std::map<uint32_t, std::map<uint32_t, size_t>> overlap;
     const std::vector<uint16_t>& found = tracking.labels();
+    std::map<uint32_t, size_t> userPixels;
     for (size_t i = 0; i < pixels; ++i) {
+      if (found[i] != 0) ++userPixels[found[i]];
       if (frame.labels[i] == 0) continue;
       ++seen[frame.labels[i]];
       if (found[i] != 0) ++overlap[frame.labels[i]][found[i]];
@@ -84,7 +86,20 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
     }
     for (auto it = userOf.begin(); it != userOf.end();)  // out of view: a new user is no switch
       it = seen.count(it->first) != 0 && seen[it->first] >= inView ? std::next(it) : userOf.erase(it);
-    for (const TrackedUser& u : tracking.segmenter().users()) users += u.missedFrames == 0 ? 1 : 0;
+    // A user most of whose pixels lie on someone showing less than the in-view share is neither
+    // missing nor extra: a sliver of a person at the picture's side or behind another may or may
+    // not be found.
+    std::map<uint32_t, std::pair<uint32_t, size_t>> personOfUser;  // user -> (person, pixels on them)
+    for (const auto& [person, byUser] : overlap)
+      for (const auto& [user, n] : byUser)
+        if (n > personOfUser[user].second) personOfUser[user] = {person, n};
+    for (const TrackedUser& u : tracking.segmenter().users()) {
+      if (u.missedFrames != 0) continue;
+      const auto on = personOfUser.find(u.id);
+      const bool onSliver = on != personOfUser.end() && seen[on->second.first] < inView &&
+                            on->second.second * 2 >= userPixels[u.id];
+      if (!onSliver) ++users;
+    }
     ++r.countedFrames;
     if (users == people) ++r.rightCount;
     if (o.countLog != nullptr && (users != people || r.idSwitches != switchesBefore))

@@ -25,8 +25,9 @@ struct SequenceFigures {
   // Mean error over the 15 joints, over the first and the last third of the frames with a skeleton:
   // an error that grows with time shows here.
   double firstThirdMm = 0, lastThirdMm = 0;
-  // People counted: frames where the number of users equals the number of people in view; changes
-  // of the user a person is while that person stays in view.
+  // People counted: frames where the number of users equals the number of people in view (a user
+  // mostly on someone showing less than the in-view share counts neither way); changes of the user
+  // a person is while that person stays in view.
   size_t countedFrames = 0, rightCount = 0;
   int idSwitches = 0;
   // Frames where the measured person is in view and is a user.
