@@ -110,7 +110,7 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
     if (!shape.touchesTop && shape.top < s.minTopAboveFloor && !seatedChild) return false;
   }
   if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
-      !(headJudged(shape, s) && hasHead(shape, s)))
+      !(headJudged(shape, s) && hasHead(shape, s)) && !(shape.touchesSide && shape.cameIn))
     return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
     return false;

@@ -68,13 +68,19 @@ struct PartShape {
   bool hasFloor = false;
   bool touchesTop = false, touchesBottom = false, touchesSide = false;
   bool topAtSide = false;  // the band below the highest point reaches the picture's side edge
-  Point3 centre;           // mm: mean of the part's points
+  // Most of it stands in front of a part of the room already learned, where no user has been
+  // lately: it came into view after the room was seen, as a person walking in does (the room's own
+  // things were there from the start, a user going out was there moments ago).
+  bool cameIn = false;  // set by the caller, who knows the room
+  Point3 centre;        // mm: mean of the part's points
 };
 
 PartShape describePart(const DepthGrid& grid, const std::vector<uint16_t>& labels, uint16_t label,
                        const Part& part, const std::optional<FloorPlane>& floor,
                        const PersonSettings& settings = {});
 
+// A flat sliver at the picture's side is taken for a person only if it came in: someone walking
+// into view shows that first, a door frame or a shelf cut by the picture's side was always there.
 bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {});
 // Worth waiting for before it is taken into the background at first sight: its top is in view
 // and is a head, and it is no wider than maxWaitingWidth (a wall seen behind a person is not).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace tracker {
 
@@ -11,6 +12,7 @@ Segmenter::Segmenter(SegmenterSettings settings)
 void Segmenter::reset(std::vector<UserChange>& changes) {
   tracks_.clear(changes);
   userCells_.clear();
+  sinceUser_.clear();
   lastDepth_.clear();
   background_.reset();
   floor_.reset();
@@ -53,9 +55,15 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
 
   candidates_.resize(parts_.size());
   shapes_.resize(parts_.size());
+  knownBehind_.assign(parts_.size(), 0);
+  for (size_t c = 0; c < partLabels_.size(); ++c)
+    if (partLabels_[c] != 0 && background_.knows(c) && c < sinceUser_.size() &&
+        sinceUser_[c] >= settings_.userLeftFrames)
+      ++knownBehind_[partLabels_[c] - 1];
   for (size_t i = 0; i < parts_.size(); ++i) {
     shapes_[i] =
         describePart(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i], floor_, settings_.person);
+    shapes_[i].cameIn = knownBehind_[i] * 2 > parts_[i].cells;
     Candidate& c = candidates_[i];
     c.cells = parts_[i].cells;
     c.person = looksLikePerson(shapes_[i], settings_.person);
@@ -67,6 +75,12 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
   attachLooseParts(grid_, partLabels_, parts_.size(), userCells_, settings_.looseParts);
 
+  sinceUser_.resize(userCells_.size(), std::numeric_limits<uint16_t>::max());  // no user yet: long ago
+  for (size_t c = 0; c < userCells_.size(); ++c)
+    sinceUser_[c] =
+        userCells_[c] != 0
+            ? 0
+            : static_cast<uint16_t>(std::min<int>(sinceUser_[c] + 1, std::numeric_limits<uint16_t>::max()));
   userMask_.resize(userCells_.size());
   mayBePerson_.assign(userCells_.size(), 0);
   for (size_t c = 0; c < userCells_.size(); ++c) {

@@ -35,6 +35,9 @@ struct SegmenterSettings {
   DepthTolerance floorBand{60, 3};
   // A pixel takes its grid cell's user where its own depth is this close to the cell's.
   DepthTolerance pixelOnCell{30, 6};
+  // Something in front of the learned room where no user has been for this long came into view
+  // (a person walking in); a piece of a user who is going out was a user there moments ago.
+  int userLeftFrames = 30;  // frames (1 s at 30 fps)
 };
 
 class Segmenter {
@@ -73,6 +76,9 @@ class Segmenter {
   std::vector<uint16_t> partLabels_;
   std::vector<Part> parts_;
   std::vector<int> foundCells_;  // cells of each part before people were split apart
+  // Cells of each part in front of the room already learned, where no user has been lately.
+  std::vector<int> knownBehind_;
+  std::vector<uint16_t> sinceUser_;  // frames since a user last covered each cell
   std::vector<Candidate> candidates_;
   std::vector<PartShape> shapes_;
   std::vector<uint32_t> userCells_;  // also last frame's, until this frame's users are known

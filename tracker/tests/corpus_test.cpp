@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@ const std::string kDance = std::string(TRACKER_TEST_DATA) + "/dance.osceleton";
 // with a skeleton and of joints within 100 mm.
 constexpr double kMeanMarginMm = 10;
 constexpr double kShareMargin = 0.03;
+constexpr double kPi = 3.14159265358979323846;
 
 TEST(CorpusSplit, HeldOutShapesCoverEveryHeightAndGirthAndNeverAppearInTuning) {
   const std::vector<BodyShape> shapes = bodyShapes();
@@ -54,6 +56,22 @@ TEST(CorpusSplit, HeldOutShapesCoverEveryHeightAndGirthAndNeverAppearInTuning) {
     EXPECT_EQ(tuningSeeds.count(c.drawn.scene.noiseSeed), 0u) << c.drawn.name;
     EXPECT_TRUE(names.insert(c.drawn.name).second) << "two sequences named " << c.drawn.name;
   }
+}
+
+TEST(CorpusScenes, EveryoneWalksInFrontOfTheBackWall) {
+  // Someone drawn half inside the wall shows as a bump on it: in view for the measure, yet no
+  // tracker could find them. A body reaches about 150 mm behind its joints.
+  constexpr float kBodyBehindJointsMm = 150;
+  const std::vector<BodyShape> shapes = bodyShapes();
+  for (CorpusSet set : {CorpusSet::Tuning, CorpusSet::HeldOut})
+    for (const CorpusSequence& c : corpus(set, shapes, kDance)) {
+      if (!c.drawn.scene.wallZ) continue;
+      float farthest = 0;
+      for (const simsensor::SceneFrame& f : c.drawn.scene.frames)
+        for (const simsensor::SceneUser& u : f.users)
+          for (const simsensor::Position& j : u.joints) farthest = std::max(farthest, j.z);
+      EXPECT_LT(farthest + kBodyBehindJointsMm, *c.drawn.scene.wallZ) << c.drawn.name;
+    }
 }
 
 TEST(CorpusPins, FileFormat) {
@@ -148,6 +166,74 @@ TEST(WhoIsAUser, APersonStandingStillFromTheFirstFrameIsFoundWithinThreeSeconds)
     }
     EXPECT_TRUE(found) << shape.name;
   }
+}
+
+TEST(WhoIsAUser, SomeoneWalkingThroughThePictureIsOneUserWhileInView) {
+  // Walking sideways, a person coming in first shows a thin, flat sliver of their front with half
+  // a head; going out, they break into pieces at the picture's side.
+  const std::vector<BodyShape> shapes = bodyShapes();
+  constexpr double kSpeedMmPerFrame = 30;  // 0.9 m/s
+  struct View {
+    double z, sensorHeight, tiltDeg;  // mm, mm, degrees down
+  };
+  for (const char* name : {"s09-1.23m-81cm", "s18-1.36m-102cm-coat", "s21-1.77m-107cm"})
+    for (const View& v : {View{2600, 1000, 0}, View{3200, 1800, 15}})
+      for (const double side : {-1.0, 1.0}) {
+        const BodyShape& shape =
+            *std::find_if(shapes.begin(), shapes.end(), [&](const BodyShape& b) { return b.name == name; });
+        SCOPED_TRACE(::testing::Message()
+                     << name << " at " << v.z << " mm, sensor " << v.sensorHeight << " mm high"
+                     << (side < 0 ? ", coming in at the left" : ", at the right"));
+        DrawnSequence d;
+        d.scene.depthOnly = true;
+        d.scene.floorY = -v.sensorHeight;
+        d.scene.tiltDeg = v.tiltDeg;
+        d.scene.wallZ = 5000;
+        d.looks[1] = shape.look;
+        // A second of the empty room, then the walk from beyond one side to beyond the other.
+        const double from = side * (v.z * std::tan(simsensor::kHorizontalFov / 2) + 500);
+        const size_t walk = static_cast<size_t>(2 * std::fabs(from) / kSpeedMmPerFrame), still = 30;
+        d.scene.frames.assign(still + walk, {});
+        for (size_t f = still; f < d.scene.frames.size(); ++f) {
+          simsensor::BodyPose pose;
+          pose.x = from * (1 - 2 * static_cast<double>(f - still) / static_cast<double>(walk));
+          pose.z = v.z;
+          pose.heading = -side * kPi / 2;
+          d.scene.frames[f].users.push_back({1, simsensor::bodyJoints(shape.build, pose, *d.scene.floorY)});
+        }
+        CorpusSequence c;
+        c.drawn = d;
+        c.family = Family::Group;
+        MeasureOptions m;
+        m.width = kPinnedWidth, m.height = kPinnedHeight;
+        const SequenceFigures r = measureSequence(c, m);
+        EXPECT_LE(r.countedFrames - r.rightCount, 1u)
+            << "wrong in " << r.countedFrames - r.rightCount << " of " << r.countedFrames << " frames";
+        EXPECT_EQ(r.idSwitches, 0);
+      }
+}
+
+TEST(WhoIsAUser, SomeoneGoingOutAtThePictureSideLeavesNoNewUserBehind) {
+  // A tuning sequence: two side by side, one walks out at the right from 4 s while a third comes
+  // in behind; the last pieces of the one going out are theirs, never someone new.
+  const std::vector<BodyShape> shapes = bodyShapes();
+  const std::vector<CorpusSequence> tuning = corpus(CorpusSet::Tuning, shapes, kDance, 6.5);
+  const auto c = std::find_if(tuning.begin(), tuning.end(), [](const CorpusSequence& s) {
+    return s.drawn.name == "group-1-s11-1.46m-86cm-coat";
+  });
+  ASSERT_NE(c, tuning.end());
+  constexpr size_t kAllIn = 150;  // frames: everyone who comes in has come in by now
+  SequencePlayer player(c->drawn, 640, 480);
+  PersonTracking tracking;
+  DrawnFrame frame;
+  std::set<uint32_t> before, after;
+  for (size_t f = 0; f < player.frames(); ++f) {
+    player.draw(f, frame);
+    tracking.process({640, 480, frame.depth.data()}, player.camera(), std::nullopt);
+    for (const TrackedUser& u : tracking.segmenter().users())
+      if (!before.count(u.id)) (f < kAllIn ? before : after).insert(u.id);
+  }
+  EXPECT_TRUE(after.empty()) << after.size() << " new users after everyone came in";
 }
 
 TEST(WhoIsAUser, ASmallChildSittingAtADeskIsAUser) {
