@@ -69,6 +69,7 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
     c.person = looksLikePerson(shapes_[i], settings_.person);
     c.keepable = couldBePerson(shapes_[i], settings_.person);
     c.centre = shapes_[i].centre;
+    c.area = shapes_[i].area;
     // Both sides of a split (the part that kept its label lost cells to the other).
     c.splitOff = i >= foundCells_.size() || foundCells_[i] != parts_[i].cells;
   }

@@ -72,6 +72,16 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels,
     }
     return false;
   };
+  // Where a user hidden behind the others waits, a part shaped like a person on its own is that
+  // user showing again (taken up below), not a piece of the one in front.
+  auto mayBeHiddenUser = [&](const Candidate& c) {
+    return c.person && std::any_of(users_.begin(), users_.end(), [&](const TrackedUser& u) {
+             return u.hidden &&
+                    std::find(idOfCandidate.begin(), idOfCandidate.end(), u.id) == idOfCandidate.end() &&
+                    std::fabs(c.centre.z - u.centreOfMass.z) <= settings_.reappearDepth &&
+                    std::fabs(c.centre.x - u.centreOfMass.x) <= settings_.reappearAcross;
+           });
+  };
   for (const auto& [key, count] : overlap) {
     const auto [id, cand] = key;
     if (idOfCandidate[cand]) continue;
@@ -79,7 +89,7 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels,
     if (main == idOfCandidate.end()) continue;
     const size_t body = static_cast<size_t>(main - idOfCandidate.begin());
     const Candidate& piece = candidates[cand];
-    if (!piece.splitOff && count * 2 >= piece.cells &&
+    if (!piece.splitOff && !mayBeHiddenUser(piece) && count * 2 >= piece.cells &&
         std::fabs(piece.centre.z - candidates[body].centre.z) <= settings_.pieceDepth && touching(cand, body))
       idOfCandidate[cand] = id;
   }
@@ -111,9 +121,18 @@ void UserTracks::update(int width, const std::vector<uint16_t>& partLabels,
   for (TrackedUser& u : users_) {
     if (!u.hidden || std::find(idOfCandidate.begin(), idOfCandidate.end(), u.id) != idOfCandidate.end())
       continue;
+    // A part nearer in depth to where the user hid than to every user in view shows the hidden one,
+    // though it may be too little of them to keep a user going otherwise.
+    auto nearerToHidden = [&](const Candidate& c) {
+      if (c.area < settings_.minShowingArea) return false;
+      const double own = std::fabs(c.centre.z - u.centreOfMass.z);
+      for (size_t j = 0; j < candidates.size(); ++j)
+        if (idOfCandidate[j] && std::fabs(c.centre.z - candidates[j].centre.z) <= own) return false;
+      return true;
+    };
     for (size_t i = 0; i < candidates.size(); ++i) {
       const Candidate& c = candidates[i];
-      if (idOfCandidate[i] || !c.keepable) continue;
+      if (idOfCandidate[i] || !(c.keepable || nearerToHidden(c))) continue;
       if (std::fabs(c.centre.z - u.centreOfMass.z) <= settings_.reappearDepth &&
           std::fabs(c.centre.x - u.centreOfMass.x) <= settings_.reappearAcross) {
         idOfCandidate[i] = u.id;

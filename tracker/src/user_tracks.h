@@ -24,6 +24,9 @@ struct TrackSettings {
   double hiddenBehind = 300;     // mm: the hiding part is at least this much nearer
   double reappearDepth = 500;    // mm: how far in depth the body may show up from where it hid
   double reappearAcross = 1500;  // mm: and how far sideways
+  // A part too little to keep a user going on its own still shows a hidden user if it is nearer in
+  // depth to where they hid than to anyone in view, and at least this big (smaller bits are noise).
+  double minShowingArea = 0.015e6;  // mm²
   // A part must share at least this share of its cells with a user to continue it.
   double minOverlap = 0.05;
   // A part that was mostly a user's last frame and touches the part that continues the user stays
@@ -53,6 +56,7 @@ struct Candidate {
   bool keepable = false;  // enough of it to keep an existing user going
   Point3 centre;
   bool splitOff = false;  // cut off a part as a person of its own: never a piece of another user
+  double area = 0;        // mm², seen
 };
 
 class UserTracks {

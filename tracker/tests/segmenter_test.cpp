@@ -307,5 +307,51 @@ TEST(UserTracks, NeverMoreThanFifteenUsers) {
   for (int p = 0; p < 20; ++p) EXPECT_EQ(cells[60 * 160 + p * 8] != 0, p < kMaxUsers) << p;
 }
 
+TEST(UserTracks, SomeoneShowingAgainBesideTheOneTheyWalkedBehindIsTheirUserAgain) {
+  // Two on a 160 × 120 grid: A at 2.0 m, B 0.45 m behind it. B walks behind A, then shows again
+  // beside it: as a body of its own on cells A covered (which would make it a piece of A), or as
+  // a sliver too small to be a person.
+  constexpr int kWidth = 160, kHeight = 120;
+  struct Column {
+    int from, to;  // grid columns, inclusive
+    float z;       // mm
+    bool person;
+  };
+  auto frame = [&](UserTracks& tracks, const std::vector<Column>& columns, std::vector<uint32_t>& cells) {
+    std::vector<uint16_t> parts(kWidth * kHeight, 0);
+    std::vector<Candidate> candidates;
+    for (const Column& c : columns) {
+      for (int y = 30; y < 100; ++y)
+        for (int x = c.from; x <= c.to; ++x)
+          parts[y * kWidth + x] = static_cast<uint16_t>(candidates.size() + 1);
+      const int count = 70 * (c.to - c.from + 1);
+      const float across = static_cast<float>((c.from + c.to) / 2 - kWidth / 2) * 12;  // mm: 12 mm a cell
+      candidates.push_back(
+          {count, c.person, c.person, {across, 0, c.z}, false, count * 144.0});  // 12 mm cells
+    }
+    std::vector<UserChange> changes;
+    tracks.update(kWidth, parts, candidates, cells, changes);
+  };
+  struct Case {
+    const char* name;
+    Column showing;
+  };
+  for (const Case& k : {Case{"a body of its own on cells A covered", {90, 100, 2450, true}},
+                        Case{"a sliver beside A", {101, 104, 2450, false}}}) {
+    SCOPED_TRACE(k.name);
+    UserTracks tracks;
+    std::vector<uint32_t> cells;
+    frame(tracks, {{55, 75, 2000, true}, {80, 95, 2450, true}}, cells);
+    const uint32_t a = cells[50 * kWidth + 70], b = cells[50 * kWidth + 90];
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    frame(tracks, {{55, 97, 2000, true}}, cells);  // B is behind A
+    ASSERT_EQ(tracks.users().size(), 2u);
+    frame(tracks, {{55, k.showing.from - 1, 2000, true}, k.showing}, cells);
+    EXPECT_EQ(cells[50 * kWidth + 70], a);
+    EXPECT_EQ(cells[50 * kWidth + k.showing.to], b);
+  }
+}
+
 }  // namespace
 }  // namespace tracker
