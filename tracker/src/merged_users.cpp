@@ -45,6 +45,32 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
     seed.x += p.x;
     seed.z += p.z;
   }
+  // A missing user seeds the parts that hold a user of last frame at another depth, where the cells
+  // that show no user any more lie at the missing user's depth.
+  const size_t lastUserSeeds = seeds.size();
+  for (const MissingUser& m : last.missing) {
+    for (size_t c = 0; c < n; ++c) {
+      if (labels[c] == 0 || (last.userCells[c] != 0 && stillShows(c)) ||
+          std::abs(grid.mm[c] - m.depth) > s.missingLayer)
+        continue;
+      // Only beside a user of last frame who still shows there at another depth: at the same depth
+      // the cells a user has just moved onto could not be told from the missing one.
+      const bool besideUser = std::any_of(
+          seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(lastUserSeeds), [&](const Seeds& e) {
+            return e.label == labels[c] && e.cells >= s.minSeedCells &&
+                   std::abs(e.z / e.cells - m.depth) >= s.minApart;
+          });
+      if (!besideUser) continue;
+      auto it = std::find_if(seeds.begin(), seeds.end(),
+                             [&](const Seeds& e) { return e.label == labels[c] && e.user == m.id; });
+      if (it == seeds.end()) it = seeds.insert(seeds.end(), {labels[c], m.id, 0, 0, 0});
+      const Point3 p = grid.point(static_cast<int>(c % static_cast<size_t>(grid.width)),
+                                  static_cast<int>(c / static_cast<size_t>(grid.width)));
+      ++it->cells;
+      it->x += p.x;
+      it->z += p.z;
+    }
+  }
   auto seedOf = [&](uint16_t label, uint32_t user) -> const Seeds& {
     return *std::find_if(seeds.begin(), seeds.end(),
                          [&](const Seeds& e) { return e.label == label && e.user == user; });
@@ -82,7 +108,16 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
         if (labels[c] != label) continue;
         owner[c] = 0;
         const auto k = std::find(users.begin(), users.end(), last.userCells[c]);
-        if (k != users.end() && stillShows(c)) owner[c] = static_cast<uint32_t>(k - users.begin()) + 1;
+        if (k != users.end() && stillShows(c)) {
+          owner[c] = static_cast<uint32_t>(k - users.begin()) + 1;
+          continue;
+        }
+        for (const MissingUser& m : last.missing) {
+          const auto j = std::find(users.begin(), users.end(), m.id);
+          if (j != users.end() && (last.userCells[c] == 0 || !stillShows(c)) &&
+              std::abs(grid.mm[c] - m.depth) <= s.missingLayer)
+            owner[c] = static_cast<uint32_t>(j - users.begin()) + 1;
+        }
       }
     shareOutPart(grid, labels, label, part, s.creaseDepth, owner, cost);
 

@@ -24,16 +24,28 @@ struct MergedUserSettings {
   // Cost of one step between neighbouring cells: one, plus the depth difference over this, so the
   // depth crease where two bodies touch is expensive to cross.
   double creaseDepth = 30;  // mm
+  // A missing user shows again in a part on the cells that show no user of last frame any more and
+  // lie within this depth of where the missing user was last seen.
+  double missingLayer = 250;  // mm
+};
+
+// A user out of view for a frame or a few: one walking behind someone, or swallowed by someone
+// else's part the moment they showed again.
+struct MissingUser {
+  uint32_t id = 0;
+  double depth = 0;  // mm: where their centre was last seen
 };
 
 // Last frame's users, as the segmenter kept them.
 struct LastUsers {
   const std::vector<uint32_t>& userCells;  // user id of each grid cell, 0 none
   const std::vector<uint16_t>& depth;      // mm of each grid cell
+  std::vector<MissingUser> missing = {};
 };
 
-// Splits, in place, each part in which two or more users of the last frame still show: the cells of
-// each further user get a new label, appended to `parts`.
+// Splits, in place, each part in which two or more users of the last frame still show (or a user
+// still shows and a missing user shows again): the cells of each further user get a new label,
+// appended to `parts`.
 void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<uint16_t>& labels,
                       std::vector<Part>& parts, const MergedUserSettings& settings = {});
 

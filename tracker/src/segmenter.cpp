@@ -50,7 +50,11 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   findParts(grid_, foreground_, partLabels_, parts_, settings_.parts);
   foundCells_.resize(parts_.size());
   for (size_t i = 0; i < parts_.size(); ++i) foundCells_[i] = parts_[i].cells;
-  splitMergedUsers(grid_, {userCells_, lastDepth_}, partLabels_, parts_, settings_.mergedUsers);
+  LastUsers last{userCells_, lastDepth_};
+  for (const TrackedUser& u : users())
+    if (u.missedFrames > 0 && u.missedFrames <= settings_.rememberFrames)
+      last.missing.push_back({u.id, u.centreOfMass.z});
+  splitMergedUsers(grid_, last, partLabels_, parts_, settings_.mergedUsers);
   splitSideBySide(grid_, floor_, partLabels_, parts_, settings_.sideBySide);
 
   candidates_.resize(parts_.size());

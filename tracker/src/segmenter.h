@@ -38,6 +38,8 @@ struct SegmenterSettings {
   // Something in front of the learned room where no user has been for this long came into view
   // (a person walking in); a piece of a user who is going out was a user there moments ago.
   int userLeftFrames = 30;  // frames (1 s at 30 fps)
+  // A user out of view this long is still told apart from a user whose part they show again in.
+  int rememberFrames = 10;  // frames (a third of a second at 30 fps)
 };
 
 class Segmenter {

@@ -196,6 +196,70 @@ TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
   EXPECT_GE(static_cast<double>(right) / static_cast<double>(all), 0.97);
 }
 
+TEST(MergedUsers, AUserMissingForAMomentIsToldApartFromTheOneTheyShowAgainBeside) {
+  // The one behind was no user last frame (hidden a moment); now they show again beside the one in
+  // front, 0.45 m farther, in one part with them (seen from the side, two bodies that close in
+  // depth join at their outlines).
+  auto scene = [](double behindX) {
+    DrawnScene s;
+    s.floor = false;
+    s.person(1, 0, 2500, 1700);
+    s.person(2, behindX, 2950, 1700);
+    return s;
+  };
+  const Drawn before = drawAndReduce(scene(250)), now = drawAndReduce(scene(280));
+  std::vector<uint32_t> lastUsers = cellOwners(before, 640);
+  std::replace(lastUsers.begin(), lastUsers.end(), 2u, 0u);
+  const std::vector<uint32_t> truth = cellOwners(now, 640);
+  std::vector<uint16_t> labels(now.grid.mm.size(), 0);
+  Part whole{0, now.grid.width, -1, now.grid.height, -1};
+  for (int gy = 0; gy < now.grid.height; ++gy)
+    for (int gx = 0; gx < now.grid.width; ++gx) {
+      if (now.grid.mm[gy * now.grid.width + gx] == 0) continue;
+      labels[gy * now.grid.width + gx] = 1;
+      ++whole.cells;
+      whole.minX = std::min(whole.minX, gx), whole.maxX = std::max(whole.maxX, gx);
+      whole.minY = std::min(whole.minY, gy), whole.maxY = std::max(whole.maxY, gy);
+    }
+  std::vector<Part> parts{whole};
+
+  splitMergedUsers(now.grid, {lastUsers, before.grid.mm, {{2, 2950}}}, labels, parts);
+  ASSERT_EQ(parts.size(), 2u);
+  size_t right = 0, all = 0;
+  std::map<uint16_t, std::map<uint32_t, size_t>> votes;
+  for (size_t c = 0; c < labels.size(); ++c)
+    if (labels[c] != 0 && truth[c] != 0) ++votes[labels[c]][truth[c]];
+  std::set<uint32_t> owners;
+  for (const auto& [label, v] : votes) {
+    const auto best =
+        std::max_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    owners.insert(best->first);
+    right += best->second;
+    for (const auto& [owner, n] : v) all += n;
+  }
+  EXPECT_EQ(owners.size(), 2u);
+  EXPECT_GE(static_cast<double>(right) / static_cast<double>(all), 0.97);
+
+  // Beside a user at the same depth, the cells that user has just moved onto could be either's:
+  // left whole. A tall and a short person who were apart and now touch.
+  auto beside = [](double half) {
+    DrawnScene s;
+    s.floor = false;
+    s.person(1, -half, 2500, 1800);
+    s.person(2, half, 2500, 1300);
+    return s;
+  };
+  const Drawn apart = drawAndReduce(beside(300)), touching = drawAndReduce(beside(240));
+  std::vector<uint32_t> lastOne = cellOwners(apart, 640);
+  std::replace(lastOne.begin(), lastOne.end(), 2u, 0u);
+  std::vector<uint8_t> fg(touching.grid.mm.size());
+  for (size_t i = 0; i < fg.size(); ++i) fg[i] = touching.grid.mm[i] != 0;
+  findParts(touching.grid, fg, labels, parts);
+  ASSERT_EQ(parts.size(), 1u) << "the two must touch for this test";
+  splitMergedUsers(touching.grid, {lastOne, apart.grid.mm, {{2, 2500}}}, labels, parts);
+  EXPECT_EQ(parts.size(), 1u);
+}
+
 TEST(Parts, APersonCutAcrossBySomethingNearerStaysOnePart) {
   // A board in front at hip height, and the other way round: a post in front of the middle.
   struct Case {
