@@ -24,6 +24,20 @@ constexpr double kMeanMarginMm = 10;
 constexpr double kShareMargin = 0.03;
 constexpr double kPi = 3.14159265358979323846;
 
+const BodyShape& shapeNamed(const std::vector<BodyShape>& shapes, const char* name) {
+  return *std::find_if(shapes.begin(), shapes.end(), [&](const BodyShape& b) { return b.name == name; });
+}
+
+// The count figures of a scene built in a test, measured as a group sequence at the pinned size.
+SequenceFigures measureScene(const DrawnSequence& d) {
+  CorpusSequence c;
+  c.drawn = d;
+  c.family = Family::Group;
+  MeasureOptions m;
+  m.width = kPinnedWidth, m.height = kPinnedHeight;
+  return measureSequence(c, m);
+}
+
 TEST(CorpusSplit, HeldOutShapesCoverEveryHeightAndGirthAndNeverAppearInTuning) {
   const std::vector<BodyShape> shapes = bodyShapes();
   ASSERT_EQ(shapes.size(), static_cast<size_t>(kBodyShapes));
@@ -179,8 +193,7 @@ TEST(WhoIsAUser, SomeoneWalkingThroughThePictureIsOneUserWhileInView) {
   for (const char* name : {"s09-1.23m-81cm", "s18-1.36m-102cm-coat", "s21-1.77m-107cm"})
     for (const View& v : {View{2600, 1000, 0}, View{3200, 1800, 15}})
       for (const double side : {-1.0, 1.0}) {
-        const BodyShape& shape =
-            *std::find_if(shapes.begin(), shapes.end(), [&](const BodyShape& b) { return b.name == name; });
+        const BodyShape& shape = shapeNamed(shapes, name);
         SCOPED_TRACE(::testing::Message()
                      << name << " at " << v.z << " mm, sensor " << v.sensorHeight << " mm high"
                      << (side < 0 ? ", coming in at the left" : ", at the right"));
@@ -201,12 +214,7 @@ TEST(WhoIsAUser, SomeoneWalkingThroughThePictureIsOneUserWhileInView) {
           pose.heading = -side * kPi / 2;
           d.scene.frames[f].users.push_back({1, simsensor::bodyJoints(shape.build, pose, *d.scene.floorY)});
         }
-        CorpusSequence c;
-        c.drawn = d;
-        c.family = Family::Group;
-        MeasureOptions m;
-        m.width = kPinnedWidth, m.height = kPinnedHeight;
-        const SequenceFigures r = measureSequence(c, m);
+        const SequenceFigures r = measureScene(d);
         EXPECT_LE(r.countedFrames - r.rightCount, 1u)
             << "wrong in " << r.countedFrames - r.rightCount << " of " << r.countedFrames << " frames";
         EXPECT_EQ(r.idSwitches, 0);
@@ -254,11 +262,8 @@ TEST(WhoIsAUser, ASmallChildSittingAtADeskIsAUser) {
 
 TEST(WhoIsAUser, SomeoneStandingBehindASmallerPersonAndSteppingUpBesideThemAreTwoUsers) {
   const std::vector<BodyShape> shapes = bodyShapes();
-  auto shape = [&](const char* name) -> const BodyShape& {
-    return *std::find_if(shapes.begin(), shapes.end(), [&](const BodyShape& b) { return b.name == name; });
-  };
-  const BodyShape& small = shape("s09-1.23m-81cm");
-  const BodyShape& broad = shape("s20-1.63m-115cm");
+  const BodyShape& small = shapeNamed(shapes, "s09-1.23m-81cm");
+  const BodyShape& broad = shapeNamed(shapes, "s20-1.63m-115cm");
   constexpr size_t kFrames = 180;
   constexpr double kBesideMm = 560;  // across from the smaller one, shoulder to shoulder
   struct Case {
@@ -283,12 +288,7 @@ TEST(WhoIsAUser, SomeoneStandingBehindASmallerPersonAndSteppingUpBesideThemAreTw
       d.scene.frames[f].users.push_back({1, simsensor::bodyJoints(small.build, front, *d.scene.floorY)});
       d.scene.frames[f].users.push_back({2, simsensor::bodyJoints(broad.build, behind, *d.scene.floorY)});
     }
-    CorpusSequence c;
-    c.drawn = d;
-    c.family = Family::Group;
-    MeasureOptions m;
-    m.width = kPinnedWidth, m.height = kPinnedHeight;
-    const SequenceFigures r = measureSequence(c, m);
+    const SequenceFigures r = measureScene(d);
     EXPECT_GE(r.rightCount * 100, r.countedFrames * 99) << r.rightCount << " of " << r.countedFrames;
     EXPECT_EQ(r.idSwitches, 0);
   }

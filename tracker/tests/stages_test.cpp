@@ -159,27 +159,22 @@ std::vector<uint32_t> cellOwners(const Drawn& d, int width) {
   return owners;
 }
 
-TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
-  // Last frame apart, now touching: a tall and a short person, so no dip between the heads.
-  auto scene = [](double half) {
-    DrawnScene s;
-    s.floor = false;
-    s.person(1, -half, 2500, 1800);
-    s.person(2, half, 2500, 1300);
-    return s;
-  };
-  const Drawn before = drawAndReduce(scene(300)), now = drawAndReduce(scene(240));
-  const std::vector<uint32_t> lastUsers = cellOwners(before, 640), truth = cellOwners(now, 640);
-  std::vector<uint8_t> fg(now.grid.mm.size());
-  for (size_t i = 0; i < fg.size(); ++i) fg[i] = now.grid.mm[i] != 0;
-  std::vector<uint16_t> labels;
-  std::vector<Part> parts;
-  findParts(now.grid, fg, labels, parts);
-  ASSERT_EQ(parts.size(), 1u) << "the two must touch for this test";
+// A tall and a short person side by side at 2.5 m, `half` mm either side of the middle.
+DrawnScene tallAndShort(double half) {
+  DrawnScene s;
+  s.floor = false;
+  s.person(1, -half, 2500, 1800);
+  s.person(2, half, 2500, 1300);
+  return s;
+}
 
-  splitMergedUsers(now.grid, {lastUsers, before.grid.mm}, labels, parts);
-  ASSERT_EQ(parts.size(), 2u);
-  // Each part is one person's, but for a few cells at the crease.
+// How parts divide the people: the people who own most of some part, and the share of the cells
+// that lie in the part of the person who owns most of it.
+struct Shares {
+  size_t people = 0;
+  double right = 0;
+};
+Shares sharesOf(const std::vector<uint16_t>& labels, const std::vector<uint32_t>& truth) {
   size_t right = 0, all = 0;
   std::map<uint16_t, std::map<uint32_t, size_t>> votes;
   for (size_t c = 0; c < labels.size(); ++c)
@@ -192,8 +187,26 @@ TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
     right += best->second;
     for (const auto& [owner, n] : v) all += n;
   }
-  EXPECT_EQ(owners.size(), 2u);
-  EXPECT_GE(static_cast<double>(right) / static_cast<double>(all), 0.97);
+  return {owners.size(), all ? static_cast<double>(right) / static_cast<double>(all) : 0};
+}
+
+TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
+  // Last frame apart, now touching: a tall and a short person, so no dip between the heads.
+  const Drawn before = drawAndReduce(tallAndShort(300)), now = drawAndReduce(tallAndShort(240));
+  const std::vector<uint32_t> lastUsers = cellOwners(before, 640), truth = cellOwners(now, 640);
+  std::vector<uint8_t> fg(now.grid.mm.size());
+  for (size_t i = 0; i < fg.size(); ++i) fg[i] = now.grid.mm[i] != 0;
+  std::vector<uint16_t> labels;
+  std::vector<Part> parts;
+  findParts(now.grid, fg, labels, parts);
+  ASSERT_EQ(parts.size(), 1u) << "the two must touch for this test";
+
+  splitMergedUsers(now.grid, {lastUsers, before.grid.mm}, labels, parts);
+  ASSERT_EQ(parts.size(), 2u);
+  // Each part is one person's, but for a few cells at the crease.
+  const Shares shares = sharesOf(labels, truth);
+  EXPECT_EQ(shares.people, 2u);
+  EXPECT_GE(shares.right, 0.97);
 }
 
 TEST(MergedUsers, AUserMissingForAMomentIsToldApartFromTheOneTheyShowAgainBeside) {
@@ -225,31 +238,13 @@ TEST(MergedUsers, AUserMissingForAMomentIsToldApartFromTheOneTheyShowAgainBeside
 
   splitMergedUsers(now.grid, {lastUsers, before.grid.mm, {{2, 2950}}}, labels, parts);
   ASSERT_EQ(parts.size(), 2u);
-  size_t right = 0, all = 0;
-  std::map<uint16_t, std::map<uint32_t, size_t>> votes;
-  for (size_t c = 0; c < labels.size(); ++c)
-    if (labels[c] != 0 && truth[c] != 0) ++votes[labels[c]][truth[c]];
-  std::set<uint32_t> owners;
-  for (const auto& [label, v] : votes) {
-    const auto best =
-        std::max_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    owners.insert(best->first);
-    right += best->second;
-    for (const auto& [owner, n] : v) all += n;
-  }
-  EXPECT_EQ(owners.size(), 2u);
-  EXPECT_GE(static_cast<double>(right) / static_cast<double>(all), 0.97);
+  const Shares shares = sharesOf(labels, truth);
+  EXPECT_EQ(shares.people, 2u);
+  EXPECT_GE(shares.right, 0.97);
 
   // Beside a user at the same depth, the cells that user has just moved onto could be either's:
   // left whole. A tall and a short person who were apart and now touch.
-  auto beside = [](double half) {
-    DrawnScene s;
-    s.floor = false;
-    s.person(1, -half, 2500, 1800);
-    s.person(2, half, 2500, 1300);
-    return s;
-  };
-  const Drawn apart = drawAndReduce(beside(300)), touching = drawAndReduce(beside(240));
+  const Drawn apart = drawAndReduce(tallAndShort(300)), touching = drawAndReduce(tallAndShort(240));
   std::vector<uint32_t> lastOne = cellOwners(apart, 640);
   std::replace(lastOne.begin(), lastOne.end(), 2u, 0u);
   std::vector<uint8_t> fg(touching.grid.mm.size());
