@@ -26,6 +26,18 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
   auto stillShows = [&](size_t c) {
     return std::abs(grid.mm[c] - last.depth[c]) <= s.sameSurface.at(grid.mm[c]);
   };
+  auto addCell = [&](Seeds& seed, size_t c) {
+    const Point3 p = grid.point(static_cast<int>(c % static_cast<size_t>(grid.width)),
+                                static_cast<int>(c / static_cast<size_t>(grid.width)));
+    ++seed.cells;
+    seed.x += p.x;
+    seed.z += p.z;
+  };
+  // A cell of a part where a missing user may show again: it shows no user of last frame any more,
+  // and lies at the missing user's depth.
+  auto showsMissing = [&](size_t c, const MissingUser& m) {
+    return (last.userCells[c] == 0 || !stillShows(c)) && std::abs(grid.mm[c] - m.depth) <= s.missingLayer;
+  };
   std::vector<Seeds> seeds;
   size_t lastFound = 0;
   for (size_t c = 0; c < n; ++c) {
@@ -38,21 +50,14 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
           seeds.begin());
       if (lastFound == seeds.size()) seeds.push_back({labels[c], u, 0, 0, 0});
     }
-    Seeds& seed = seeds[lastFound];
-    const Point3 p = grid.point(static_cast<int>(c % static_cast<size_t>(grid.width)),
-                                static_cast<int>(c / static_cast<size_t>(grid.width)));
-    ++seed.cells;
-    seed.x += p.x;
-    seed.z += p.z;
+    addCell(seeds[lastFound], c);
   }
   // A missing user seeds the parts that hold a user of last frame at another depth, where the cells
   // that show no user any more lie at the missing user's depth.
   const size_t lastUserSeeds = seeds.size();
   for (const MissingUser& m : last.missing) {
     for (size_t c = 0; c < n; ++c) {
-      if (labels[c] == 0 || (last.userCells[c] != 0 && stillShows(c)) ||
-          std::abs(grid.mm[c] - m.depth) > s.missingLayer)
-        continue;
+      if (labels[c] == 0 || !showsMissing(c, m)) continue;
       // Only beside a user of last frame who still shows there at another depth: at the same depth
       // the cells a user has just moved onto could not be told from the missing one.
       const bool besideUser = std::any_of(
@@ -64,11 +69,7 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
       auto it = std::find_if(seeds.begin(), seeds.end(),
                              [&](const Seeds& e) { return e.label == labels[c] && e.user == m.id; });
       if (it == seeds.end()) it = seeds.insert(seeds.end(), {labels[c], m.id, 0, 0, 0});
-      const Point3 p = grid.point(static_cast<int>(c % static_cast<size_t>(grid.width)),
-                                  static_cast<int>(c / static_cast<size_t>(grid.width)));
-      ++it->cells;
-      it->x += p.x;
-      it->z += p.z;
+      addCell(*it, c);
     }
   }
   auto seedOf = [&](uint16_t label, uint32_t user) -> const Seeds& {
@@ -114,9 +115,7 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
         }
         for (const MissingUser& m : last.missing) {
           const auto j = std::find(users.begin(), users.end(), m.id);
-          if (j != users.end() && (last.userCells[c] == 0 || !stillShows(c)) &&
-              std::abs(grid.mm[c] - m.depth) <= s.missingLayer)
-            owner[c] = static_cast<uint32_t>(j - users.begin()) + 1;
+          if (j != users.end() && showsMissing(c, m)) owner[c] = static_cast<uint32_t>(j - users.begin()) + 1;
         }
       }
     shareOutPart(grid, labels, label, part, s.creaseDepth, owner, cost);

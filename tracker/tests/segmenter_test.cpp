@@ -312,6 +312,7 @@ TEST(UserTracks, SomeoneShowingAgainBesideTheOneTheyWalkedBehindIsTheirUserAgain
   // beside it: as a body of its own on cells A covered (which would make it a piece of A), or as
   // a sliver too small to be a person.
   constexpr int kWidth = 160, kHeight = 120;
+  constexpr float kCellMm = 12;  // a cell's side at about 2 m
   struct Column {
     int from, to;  // grid columns, inclusive
     float z;       // mm
@@ -325,9 +326,8 @@ TEST(UserTracks, SomeoneShowingAgainBesideTheOneTheyWalkedBehindIsTheirUserAgain
         for (int x = c.from; x <= c.to; ++x)
           parts[y * kWidth + x] = static_cast<uint16_t>(candidates.size() + 1);
       const int count = 70 * (c.to - c.from + 1);
-      const float across = static_cast<float>((c.from + c.to) / 2 - kWidth / 2) * 12;  // mm: 12 mm a cell
-      candidates.push_back(
-          {count, c.person, c.person, {across, 0, c.z}, false, count * 144.0});  // 12 mm cells
+      const float across = static_cast<float>((c.from + c.to) / 2 - kWidth / 2) * kCellMm;
+      candidates.push_back({count, c.person, c.person, {across, 0, c.z}, false, count * kCellMm * kCellMm});
     }
     std::vector<UserChange> changes;
     tracks.update(kWidth, parts, candidates, cells, changes);
