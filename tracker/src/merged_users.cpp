@@ -1,5 +1,6 @@
 #include "tracker/src/merged_users.h"
 
+#include "tracker/src/order_statistics.h"
 #include "tracker/src/share_out.h"
 
 #include <algorithm>
@@ -21,7 +22,9 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
     uint16_t label = 0;
     uint32_t user = 0;
     int cells = 0;
-    double x = 0, z = 0;  // mm, sums
+    double x = 0;                // mm, sum
+    std::vector<double> depths;  // mm
+    double depth = 0;            // mm: the median of `depths`, once all are in
   };
   auto stillShows = [&](size_t c) {
     return std::abs(grid.mm[c] - last.depth[c]) <= s.sameSurface.at(grid.mm[c]);
@@ -31,7 +34,13 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
                                 static_cast<int>(c / static_cast<size_t>(grid.width)));
     ++seed.cells;
     seed.x += p.x;
-    seed.z += p.z;
+    seed.depths.push_back(p.z);
+  };
+  // The median, not the mean: cells of a body behind that a user took last frame would pull the
+  // mean towards that body (450 mm behind, a quarter of the cells pull it 110 mm), and two people
+  // passing close would be taken for one.
+  auto settleDepth = [](Seeds& seed) {
+    if (!seed.depths.empty()) seed.depth = median(seed.depths);
   };
   // A cell of a part where a missing user may show again: it shows no user of last frame any more,
   // and lies at the missing user's depth.
@@ -48,13 +57,14 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
           std::find_if(seeds.begin(), seeds.end(),
                        [&](const Seeds& e) { return e.label == labels[c] && e.user == u; }) -
           seeds.begin());
-      if (lastFound == seeds.size()) seeds.push_back({labels[c], u, 0, 0, 0});
+      if (lastFound == seeds.size()) seeds.push_back({labels[c], u, 0, 0, {}, 0});
     }
     addCell(seeds[lastFound], c);
   }
   // A missing user seeds the parts that hold a user of last frame at another depth, where the cells
   // that show no user any more lie at the missing user's depth.
   const size_t lastUserSeeds = seeds.size();
+  for (Seeds& seed : seeds) settleDepth(seed);
   for (const MissingUser& m : last.missing) {
     for (size_t c = 0; c < n; ++c) {
       if (labels[c] == 0 || !showsMissing(c, m)) continue;
@@ -63,15 +73,16 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
       const bool besideUser = std::any_of(
           seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(lastUserSeeds), [&](const Seeds& e) {
             return e.label == labels[c] && e.cells >= s.minSeedCells &&
-                   std::abs(e.z / e.cells - m.depth) >= s.minApart;
+                   std::abs(e.depth - m.depth) >= s.minApart;
           });
       if (!besideUser) continue;
       auto it = std::find_if(seeds.begin(), seeds.end(),
                              [&](const Seeds& e) { return e.label == labels[c] && e.user == m.id; });
-      if (it == seeds.end()) it = seeds.insert(seeds.end(), {labels[c], m.id, 0, 0, 0});
+      if (it == seeds.end()) it = seeds.insert(seeds.end(), {labels[c], m.id, 0, 0, {}, 0});
       addCell(*it, c);
     }
   }
+  for (size_t k = lastUserSeeds; k < seeds.size(); ++k) settleDepth(seeds[k]);
   auto seedOf = [&](uint16_t label, uint32_t user) -> const Seeds& {
     return *std::find_if(seeds.begin(), seeds.end(),
                          [&](const Seeds& e) { return e.label == label && e.user == user; });
@@ -94,7 +105,7 @@ void splitMergedUsers(const DepthGrid& grid, const LastUsers& last, std::vector<
       const bool apart = std::all_of(users.begin(), users.end(), [&](uint32_t u) {
         const Seeds& b = seedOf(label, u);
         return std::abs(a.x / a.cells - b.x / b.cells) >= s.minApart ||
-               std::abs(a.z / a.cells - b.z / b.cells) >= s.minApart;
+               std::abs(a.depth - b.depth) >= s.minApart;
       });
       if (apart) users.push_back(f.second);
     }

@@ -190,6 +190,21 @@ Shares sharesOf(const std::vector<uint16_t>& labels, const std::vector<uint32_t>
   return {owners.size(), all ? static_cast<double>(right) / static_cast<double>(all) : 0};
 }
 
+// Every cell with a depth in one part, as people whose outlines meet in depth would be.
+void everythingOnePart(const DepthGrid& grid, std::vector<uint16_t>& labels, std::vector<Part>& parts) {
+  labels.assign(grid.mm.size(), 0);
+  Part whole{0, grid.width, -1, grid.height, -1};
+  for (int gy = 0; gy < grid.height; ++gy)
+    for (int gx = 0; gx < grid.width; ++gx) {
+      if (grid.mm[gy * grid.width + gx] == 0) continue;
+      labels[gy * grid.width + gx] = 1;
+      ++whole.cells;
+      whole.minX = std::min(whole.minX, gx), whole.maxX = std::max(whole.maxX, gx);
+      whole.minY = std::min(whole.minY, gy), whole.maxY = std::max(whole.maxY, gy);
+    }
+  parts.assign(1, whole);
+}
+
 TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
   // Last frame apart, now touching: a tall and a short person, so no dip between the heads.
   const Drawn before = drawAndReduce(tallAndShort(300)), now = drawAndReduce(tallAndShort(240));
@@ -224,17 +239,9 @@ TEST(MergedUsers, AUserMissingForAMomentIsToldApartFromTheOneTheyShowAgainBeside
   std::vector<uint32_t> lastUsers = cellOwners(before, 640);
   std::replace(lastUsers.begin(), lastUsers.end(), 2u, 0u);
   const std::vector<uint32_t> truth = cellOwners(now, 640);
-  std::vector<uint16_t> labels(now.grid.mm.size(), 0);
-  Part whole{0, now.grid.width, -1, now.grid.height, -1};
-  for (int gy = 0; gy < now.grid.height; ++gy)
-    for (int gx = 0; gx < now.grid.width; ++gx) {
-      if (now.grid.mm[gy * now.grid.width + gx] == 0) continue;
-      labels[gy * now.grid.width + gx] = 1;
-      ++whole.cells;
-      whole.minX = std::min(whole.minX, gx), whole.maxX = std::max(whole.maxX, gx);
-      whole.minY = std::min(whole.minY, gy), whole.maxY = std::max(whole.maxY, gy);
-    }
-  std::vector<Part> parts{whole};
+  std::vector<uint16_t> labels;
+  std::vector<Part> parts;
+  everythingOnePart(now.grid, labels, parts);
 
   splitMergedUsers(now.grid, {lastUsers, before.grid.mm, {{2, 2950}}}, labels, parts);
   ASSERT_EQ(parts.size(), 2u);
@@ -253,6 +260,34 @@ TEST(MergedUsers, AUserMissingForAMomentIsToldApartFromTheOneTheyShowAgainBeside
   ASSERT_EQ(parts.size(), 1u) << "the two must touch for this test";
   splitMergedUsers(touching.grid, {lastOne, apart.grid.mm, {{2, 2500}}}, labels, parts);
   EXPECT_EQ(parts.size(), 1u);
+}
+
+TEST(MergedUsers, AUserWhoTookCellsOfTheOneBehindStaysApartFromThem) {
+  // A tall person passes close behind a short one; last frame's sharing out gave the short one's
+  // user the lower body of the one behind (shown only beside the short one's legs). Those cells pull
+  // the mean depth of the short one's user within the body-piece distance of the one behind; most
+  // of its cells still lie 450 mm nearer.
+  auto scene = [](double behindX) {
+    DrawnScene s;
+    s.floor = false;
+    s.person(1, 0, 2500, 1300);
+    s.person(2, behindX, 2950, 1800);
+    return s;
+  };
+  const Drawn before = drawAndReduce(scene(180)), now = drawAndReduce(scene(200));
+  std::vector<uint32_t> lastUsers = cellOwners(before, 640);
+  const std::vector<uint32_t> truth = cellOwners(now, 640);
+  const int lowerBody = before.grid.height * 3 / 10;  // grid row: about the tall one's waist
+  for (int gy = lowerBody; gy < before.grid.height; ++gy)
+    for (int gx = 0; gx < before.grid.width; ++gx)
+      if (lastUsers[gy * before.grid.width + gx] == 2) lastUsers[gy * before.grid.width + gx] = 1;
+  std::vector<uint16_t> labels;
+  std::vector<Part> parts;
+  everythingOnePart(now.grid, labels, parts);
+
+  splitMergedUsers(now.grid, {lastUsers, before.grid.mm}, labels, parts);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(sharesOf(labels, truth).people, 2u);
 }
 
 TEST(Parts, APersonCutAcrossBySomethingNearerStaysOnePart) {
