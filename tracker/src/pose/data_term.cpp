@@ -1,0 +1,43 @@
+#include "tracker/src/pose/data_term.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tracker {
+
+void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians,
+                 const std::array<Capsule, kCapsules>& capsules, const std::vector<Vec3>& points,
+                 const DataTermSettings& settings, NormalEquations& equations) {
+  for (const Vec3& p : points) {
+    double best = std::numeric_limits<double>::infinity();
+    int nearest = -1;
+    double along = 0;  // where on the nearest capsule's segment, 0 at a, 1 at b
+    Vec3 onAxis;
+    for (int c = 0; c < kCapsules; ++c) {
+      const Vec3& a = placed.joints[index(capsules[c].a)];
+      const Vec3& b = placed.joints[index(capsules[c].b)];
+      const Vec3 ab = b - a;
+      const double len2 = ab.squaredNorm();
+      const double t = len2 > 0 ? std::clamp((p - a).dot(ab) / len2, 0.0, 1.0) : 0.0;
+      const Vec3 q = a + t * ab;
+      const double d = (p - q).norm() - capsules[c].radius;
+      if (d < best) best = d, nearest = c, along = t, onAxis = q;
+    }
+    if (nearest < 0 || best > settings.reach) continue;
+    PoseRow row = PoseRow::Zero();
+    if (equations.withDerivatives) {
+      const Vec3 offset = p - onAxis;
+      const double size = offset.norm();
+      if (size > 1e-9) {
+        // The surface point moves with the segment; the residual by its move along the normal.
+        const Vec3 normal = offset / size;
+        const auto& ja = jacobians[index(capsules[nearest].a)];
+        const auto& jb = jacobians[index(capsules[nearest].b)];
+        row = -normal.transpose() * ((1 - along) * ja + along * jb);
+      }
+    }
+    equations.add(row, best, settings.weight, settings.huber);
+  }
+}
+
+}  // namespace tracker

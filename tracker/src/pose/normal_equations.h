@@ -1,0 +1,42 @@
+// The normal equations of one Levenberg–Marquardt step, summed term by term: each residual comes
+// with its row of derivatives by the pose's unknowns, a weight and, for robust terms, the size
+// beyond which it counts linearly (Huber), so one stray point cannot drag the body.
+#pragma once
+
+#include "tracker/src/pose/pose.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tracker {
+
+using PoseRow = Eigen::Matrix<double, 1, kPoseDofs>;
+
+struct NormalEquations {
+  PoseMatrix jtj = PoseMatrix::Zero();
+  PoseVector jtr = PoseVector::Zero();
+  double cost = 0;
+  bool withDerivatives = true;  // false: only the cost is summed (trying a step)
+
+  void clear(bool derivatives) {
+    withDerivatives = derivatives;
+    cost = 0;
+    if (!derivatives) return;
+    jtj.setZero();
+    jtr.setZero();
+  }
+
+  // Adds weight · ρ(residual), ρ(r) = r²/2 up to `huber` and linear beyond.
+  void add(const PoseRow& row, double residual, double weight,
+           double huber = std::numeric_limits<double>::infinity()) {
+    const double size = std::abs(residual);
+    const bool inner = size <= huber;
+    cost += weight * (inner ? 0.5 * residual * residual : huber * (size - 0.5 * huber));
+    if (!withDerivatives) return;
+    const double w = weight * (inner ? 1.0 : huber / size);  // reweighted: the robust term's slope
+    jtj.noalias() += w * row.transpose() * row;
+    jtr.noalias() += w * row.transpose() * residual;
+  }
+};
+
+}  // namespace tracker

@@ -1,0 +1,37 @@
+// What the whole-body fit minimises: the sum of its terms, each in a file of its own with its
+// weight and units. A term left out (no prediction yet, no floor seen) adds nothing.
+#pragma once
+
+#include "tracker/src/floor_plane.h"
+#include "tracker/src/pose/data_term.h"
+#include "tracker/src/pose/limits_term.h"
+#include "tracker/src/pose/time_term.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tracker {
+
+struct PoseObjectiveSettings {
+  DataTermSettings data;
+  TimeTermSettings time;
+  LimitsTermSettings limits;
+};
+
+struct PoseObjective {
+  BodyProportions body;
+  std::array<Capsule, kCapsules> capsules;
+  std::vector<Vec3> points;                            // mm: the person's points, thinned
+  std::optional<std::array<Vec3, kJoints>> predicted;  // mm: where the last frames put the joints
+  std::optional<FloorPlane> floor;
+  PoseObjectiveSettings settings;
+
+  explicit PoseObjective(const BodyProportions& proportions)
+      : body(proportions), capsules(bodyCapsules(proportions)) {}
+
+  // Sums the terms at `pose` into `equations` (derivatives included if it asks for them).
+  void evaluate(const Pose& pose, NormalEquations& equations) const;
+};
+
+}  // namespace tracker

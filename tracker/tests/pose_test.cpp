@@ -1,0 +1,208 @@
+// The whole-body fit's model and solver on bodies made from the model itself: the points are
+// exactly the surface of a known pose, so whatever the fit misses is the fit's own fault.
+#include "tracker/src/pose/pose_solver.h"
+
+#include <Eigen/Geometry>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace tracker {
+namespace {
+
+Mat3 turnAbout(const Vec3& axis, double angle) {
+  return Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
+}
+
+// A person mid-movement: turned a little, bent at the waist, one arm raised forward and bent, one
+// leg stepping forward with its knee bent.
+Pose movingPose() {
+  Pose p;
+  p.torso = {120, 150, 2600};
+  p.trunk = turnAbout({0, 1, 0}, 0.3) * p.trunk;
+  p.ball[static_cast<size_t>(BallJoint::Spine)] = turnAbout({1, 0, 0}, 0.35);
+  p.ball[static_cast<size_t>(BallJoint::Neck)] = turnAbout({0, 0, 1}, 0.2);
+  p.ball[static_cast<size_t>(BallJoint::LeftShoulder)] = turnAbout({1, 0, 0.3}, -1.2);
+  p.ball[static_cast<size_t>(BallJoint::RightShoulder)] = turnAbout({0, 0, 1}, -0.4);
+  p.ball[static_cast<size_t>(BallJoint::LeftHip)] = turnAbout({1, 0, 0}, -0.5);
+  p.hinge = {0.9, 0.3, 0.6, 0.05};
+  return p;
+}
+
+std::array<Vec3, kJoints> jointsOf(const BodyProportions& body, const Pose& pose) {
+  return place(body, pose).joints;
+}
+
+TEST(PoseModel, JointsMoveAsTheirDerivativesSay) {
+  const BodyProportions body;
+  for (const Pose& pose : {Pose{}, movingPose()}) {
+    const PlacedBody placed = place(body, pose);
+    JointJacobians jacobians;
+    jointJacobians(placed, jacobians);
+    for (int dof = 0; dof < kPoseDofs; ++dof) {
+      const double h = dof < 3 ? 1e-3 : 1e-6;  // mm, rad
+      const PoseVector step = PoseVector::Unit(dof) * h;
+      const auto plus = jointsOf(body, stepped(pose, placed, step));
+      const auto minus = jointsOf(body, stepped(pose, placed, -step));
+      for (int k = 0; k < kJoints; ++k) {
+        const Vec3 numeric = (plus[k] - minus[k]) / (2 * h);
+        EXPECT_LT((numeric - jacobians[k].col(dof)).norm(), 1e-4 * (1 + numeric.norm()))
+            << "joint " << k << ", unknown " << dof;
+      }
+    }
+  }
+}
+
+TEST(PoseModel, BonesKeepTheirLengthsInAnyPose) {
+  BodyProportions body;
+  body.upperArm = 250, body.forearm = 230, body.thigh = 380, body.shin = 360, body.headToNeck = 210;
+  std::mt19937 random(7);
+  std::normal_distribution<double> angle(0, 1);
+  for (int trial = 0; trial < 20; ++trial) {
+    Pose pose;
+    for (Mat3& r : pose.ball) r = turnAbout({angle(random), angle(random), angle(random)}, angle(random));
+    for (double& h : pose.hinge) h = angle(random);
+    const auto j = jointsOf(body, pose);
+    auto length = [&](Joint a, Joint b) { return (j[index(a)] - j[index(b)]).norm(); };
+    EXPECT_NEAR(length(Joint::LeftShoulder, Joint::LeftElbow), body.upperArm, 1e-9);
+    EXPECT_NEAR(length(Joint::RightElbow, Joint::RightHand), body.forearm, 1e-9);
+    EXPECT_NEAR(length(Joint::LeftHip, Joint::LeftKnee), body.thigh, 1e-9);
+    EXPECT_NEAR(length(Joint::RightKnee, Joint::RightFoot), body.shin, 1e-9);
+    EXPECT_NEAR(length(Joint::Neck, Joint::Head), body.headToNeck, 1e-9);
+    EXPECT_NEAR(length(Joint::Neck, Joint::Torso), body.neckToTorso, 1e-9);
+  }
+}
+
+TEST(PoseModel, AtRestThePersonStandsFacingTheSensorLeftJointsOnThePicturesLeft) {
+  const auto j = jointsOf(BodyProportions{}, Pose{});
+  EXPECT_LT(j[index(Joint::LeftShoulder)].x(), j[index(Joint::RightShoulder)].x());
+  EXPECT_LT(j[index(Joint::LeftHip)].x(), j[index(Joint::RightHip)].x());
+  EXPECT_GT(j[index(Joint::Head)].y(), j[index(Joint::Neck)].y());
+  EXPECT_LT(j[index(Joint::LeftFoot)].y(), j[index(Joint::LeftKnee)].y());
+  // Bending the elbow brings the hand towards the sensor; bending the knee takes the foot away.
+  Pose bent;
+  bent.hinge = {1.0, 1.0, 1.0, 1.0};
+  const auto b = jointsOf(BodyProportions{}, bent);
+  EXPECT_LT(b[index(Joint::LeftHand)].z(), j[index(Joint::LeftHand)].z() - 100);
+  EXPECT_GT(b[index(Joint::RightFoot)].z(), j[index(Joint::RightFoot)].z() + 100);
+}
+
+// The surface of the body in `pose` as a sensor at the origin sees it: points on each capsule that
+// face the sensor and lie inside no other capsule, about `spacing` apart.
+std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, double spacing = 25) {
+  const PlacedBody placed = place(body, pose);
+  const auto capsules = bodyCapsules(body);
+  auto inside = [&](const Vec3& p, int except) {
+    for (int c = 0; c < kCapsules; ++c) {
+      if (c == except) continue;
+      const Vec3 q =
+          closestOnSegment(p, placed.joints[index(capsules[c].a)], placed.joints[index(capsules[c].b)]);
+      if ((p - q).norm() < capsules[c].radius - 1) return true;
+    }
+    return false;
+  };
+  std::vector<Vec3> out;
+  for (int c = 0; c < kCapsules; ++c) {
+    const Vec3 a = placed.joints[index(capsules[c].a)], b = placed.joints[index(capsules[c].b)];
+    const double r = capsules[c].radius;
+    const Vec3 along = (b - a).norm() > 1 ? Vec3((b - a).normalized()) : Vec3::UnitY();
+    const Vec3 u = along.unitOrthogonal(), v = along.cross(u);
+    const int rings = std::max(1, static_cast<int>((b - a).norm() / spacing));
+    const int around = std::max(8, static_cast<int>(2 * M_PI * r / spacing));
+    for (int i = 0; i <= rings; ++i)
+      for (int k = 0; k < around; ++k) {
+        const double phi = 2 * M_PI * k / around;
+        const Vec3 normal = std::cos(phi) * u + std::sin(phi) * v;
+        const Vec3 p = a + (b - a) * (static_cast<double>(i) / rings) + r * normal;
+        if (normal.dot(-p) <= 0 || inside(p, c)) continue;
+        out.push_back(p);
+      }
+  }
+  return out;
+}
+
+double meanJointError(const BodyProportions& body, const Pose& a, const Pose& b) {
+  const auto ja = jointsOf(body, a), jb = jointsOf(body, b);
+  double sum = 0;
+  for (int k = 0; k < kJoints; ++k) sum += (ja[k] - jb[k]).norm();
+  return sum / kJoints;
+}
+
+TEST(PoseSolver, FindsThePoseItsPointsCameFromWhenStartedNearIt) {
+  const BodyProportions body;
+  const Pose truth = movingPose();
+  PoseObjective objective(body);
+  objective.points = surfaceSeen(body, truth);
+  // Started off by a step to the side, a quarter turn of the trunk's lean, arms and legs 0.3 rad out.
+  struct Case {
+    const char* name;
+    Vec3 move;
+    double trunkTurn, limbTurn;
+  } cases[] = {
+      {"moved", {80, -40, 60}, 0, 0},
+      {"turned", {0, 0, 0}, 0.25, 0},
+      {"limbs off", {0, 0, 0}, 0, 0.3},
+      {"all off", {60, 30, -50}, 0.2, 0.25},
+  };
+  for (const Case& c : cases) {
+    Pose start = truth;
+    start.torso += c.move;
+    start.trunk = turnAbout({0.3, 1, 0.2}, c.trunkTurn) * start.trunk;
+    for (BallJoint b : {BallJoint::LeftShoulder, BallJoint::RightShoulder, BallJoint::LeftHip})
+      start.ball[static_cast<size_t>(b)] =
+          turnAbout({1, 0.5, 0}, c.limbTurn) * start.ball[static_cast<size_t>(b)];
+    const double before = meanJointError(body, start, truth);
+    PoseSolverSettings settings;
+    settings.iterations = 30;
+    settings.iterations = 10;
+    const PoseSolution placed = solvePose(objective, start, settings, FreeUnknowns::RootOnly);
+    settings.iterations = 30;
+    PoseSolution solved = solvePose(objective, placed.pose, settings);
+    solved.startCost = placed.startCost;
+    EXPECT_LT(solved.cost, solved.startCost) << c.name;
+    EXPECT_LT(meanJointError(body, solved.pose, truth), std::min(15.0, before / 4))
+        << c.name << ": from " << before;
+  }
+}
+
+TEST(PoseSolver, APoseBeyondABodysLimitsIsBroughtBackWithin) {
+  const BodyProportions body;
+  struct Case {
+    const char* name;
+    Pose pose;
+  } cases[3];
+  cases[0] = {"knee bent forward", Pose{}};
+  cases[0].pose.hinge[static_cast<size_t>(Hinge::LeftKnee)] = -0.4;
+  cases[1] = {"elbow folded through the arm", Pose{}};
+  cases[1].pose.hinge[static_cast<size_t>(Hinge::RightElbow)] = 3.0;
+  cases[2] = {"head turned round", Pose{}};
+  cases[2].pose.ball[static_cast<size_t>(BallJoint::Neck)] = turnAbout({0, 1, 0}, 1.6);
+  const LimitsTermSettings limits;
+  for (const auto& c : cases) {
+    PoseObjective objective(body);  // no points: only the limits pull
+    const Pose solved = solvePose(objective, c.pose).pose;
+    for (double h : solved.hinge) {
+      EXPECT_GE(h, limits.hingeMin - 0.01) << c.name;
+      EXPECT_LE(h, limits.hingeMax + 0.01) << c.name;
+    }
+    for (int b = 0; b < kBallJoints; ++b)
+      EXPECT_LE(rotationAngle(solved.ball[static_cast<size_t>(b)]),
+                limits.ballMax[static_cast<size_t>(b)] + 0.01)
+          << c.name;
+  }
+}
+
+TEST(PoseSolver, WithoutPointsTheBodyStaysWhereItsLastFramesPutIt) {
+  const BodyProportions body;
+  const Pose truth = movingPose();
+  PoseObjective objective(body);
+  objective.predicted = jointsOf(body, truth);
+  Pose start = truth;
+  start.torso += Vec3(50, 0, -30);
+  const Pose solved = solvePose(objective, start).pose;
+  EXPECT_LT(meanJointError(body, solved, truth), 1.0);
+}
+
+}  // namespace
+}  // namespace tracker
