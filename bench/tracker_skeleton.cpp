@@ -6,6 +6,7 @@
 #include "tracker/src/calibration.h"
 #include "tracker/eval/drawn_sequences.h"
 #include "tracker/src/segmenter.h"
+#include "tracker/src/pose/body_fit.h"
 #include "tracker/src/skeleton_fit.h"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +144,30 @@ void BM_Skeleton(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Skeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The whole-body fit alone, on the same frames: started from the warm-up's calibrated proportions.
+void BM_WholeBodySkeleton(benchmark::State& state) {
+  const Stream s = drawStream(static_cast<int>(state.range(0)));
+  Tracker t;
+  if (!warmUp(t, s, state)) return;
+  std::vector<std::pair<DepthGrid, std::vector<uint32_t>>> frames;
+  std::vector<std::optional<FloorPlane>> floors;
+  for (size_t i = kWarmUpFrames; i < kWarmUpFrames + 2 * kStretch - 2; ++i) {
+    t.segment(s, i);
+    frames.emplace_back(t.segmenter().grid(), t.segmenter().userCells());
+    floors.push_back(t.segmenter().floor());
+  }
+  std::map<uint32_t, BodyFit> fits;
+  for (const auto& [id, fit] : t.fits()) fits.emplace(id, BodyFit(fit.body()));
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t k = i++ % frames.size();
+    for (auto& [id, fit] : fits)
+      benchmark::DoNotOptimize(
+          fit.update({frames[k].first, frames[k].second, id, floors[k] ? &*floors[k] : nullptr}));
+  }
+}
+BENCHMARK(BM_WholeBodySkeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SegmentationAndSkeleton(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));

@@ -1,5 +1,5 @@
 // tracker-corpus-accuracy [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] [--rooms-only]
-//                         [--write-pins FILE] [--data DIR] [--count-log]
+//                         [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body]
 //
 // Measures the open tracker on the drawn corpus (corpus.h): people of many builds in eight motion
 // families. Prints Markdown: per family and per body shape the joint errors (mean over every joint
@@ -9,7 +9,7 @@
 // user: should be none). The held-out set is the default: publish only its figures. --pinned measures
 // the reduced held-out subset the test suite pins, and --write-pins writes its family figures in the
 // test's format. --count-log describes on standard error every frame with the wrong number of users
-// or an id switch.
+// or an id switch. --fit whole-body measures the whole-body fit instead of the bone-by-bone one.
 #include "tracker/eval/corpus_measure.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@ namespace {
 struct Options {
   CorpusSet set = CorpusSet::HeldOut;
   bool pinned = false, roomsOnly = false, countLog = false;
+  SkeletonMethod method = SkeletonMethod::BoneByBone;
   size_t frames = 0;
   std::string only, writePins;
   std::string data = TRACKER_TEST_DATA;
@@ -122,11 +123,19 @@ int main(int argc, char** argv) {
       o.data = value();
     } else if (a == "--count-log") {
       o.countLog = true;
+    } else if (a == "--fit") {
+      const std::string v = value();
+      if (v != "bone-by-bone" && v != "whole-body") {
+        std::fprintf(stderr, "--fit takes bone-by-bone or whole-body\n");
+        return 2;
+      }
+      o.method = v == "whole-body" ? SkeletonMethod::WholeBody : SkeletonMethod::BoneByBone;
     } else {
-      std::fprintf(stderr,
-                   "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
-                   "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
+          "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -138,6 +147,7 @@ int main(int argc, char** argv) {
   MeasureOptions m;
   m.maxFrames = o.frames;
   if (o.countLog) m.countLog = stderr;
+  m.method = o.method;
   if (o.pinned) m.width = kPinnedWidth, m.height = kPinnedHeight;
   if (!o.roomsOnly) {
     const std::vector<BodyShape> shapes = bodyShapes();

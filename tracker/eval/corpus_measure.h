@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tracker/eval/corpus.h"
+#include "tracker/src/skeleton_users.h"
 #include "tracker/eval/joint_errors.h"
 
 #include <array>
@@ -46,6 +47,7 @@ struct MeasureOptions {
   // When set, every frame with the wrong number of users or an id switch is described here:
   // each person in view (pixels, the user most of them carry) and each user (pixels).
   std::FILE* countLog = nullptr;
+  SkeletonMethod method = SkeletonMethod::BoneByBone;
 };
 
 SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOptions& options);

@@ -14,7 +14,9 @@ double distance(const Point3& a, const Point3& b) {
 
 }  // namespace
 
-PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing) : users_(calibration) {
+PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing, SkeletonMethod method)
+    : users_(calibration) {
+  users_.setMethod(method);
   users_.setSmoothing(smoothing);
 }
 

@@ -75,7 +75,7 @@ void SkeletonUsers::update(const SegmentedFrame& frame, std::vector<SkeletonEven
     UserSkeleton& user = users_[tracked.id];
     const PersonView view{frame.grid, frame.userCells, tracked.id, frame.floor};
     calibrate(tracked.id, user, view, events);
-    if (user.fit) fit(user, view, false);
+    if (user.tracking()) fit(user, view, false);
   }
 }
 
@@ -109,8 +109,9 @@ void SkeletonUsers::calibrate(uint32_t id, UserSkeleton& user, const PersonView&
 }
 
 void SkeletonUsers::fit(UserSkeleton& user, const PersonView& view, bool first) const {
-  user.fit->update(view);
-  const Skeleton& latest = user.fit->skeleton();
+  if (user.bodyFit) user.bodyFit->update(view);
+  else user.fit->update(view);
+  const Skeleton& latest = user.bodyFit ? user.bodyFit->skeleton() : user.fit->skeleton();
   if (first || smoothing_ == 0) {
     user.published = latest;
     return;
@@ -169,7 +170,8 @@ SkeletonStatus SkeletonUsers::startTracking(uint32_t id, const SegmentedFrame& f
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
   UserSkeleton& user = it->second;
   if (!user.proportions) return SkeletonStatus::NotCalibrated;
-  user.fit.emplace(*user.proportions);
+  if (method_ == SkeletonMethod::WholeBody) user.bodyFit.emplace(*user.proportions);
+  else user.fit.emplace(*user.proportions);
   fit(user, {frame.grid, frame.userCells, id, frame.floor}, true);
   return SkeletonStatus::Ok;
 }
@@ -178,6 +180,7 @@ SkeletonStatus SkeletonUsers::stopTracking(uint32_t id) {
   auto it = users_.find(id);
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
   it->second.fit.reset();
+  it->second.bodyFit.reset();
   return SkeletonStatus::Ok;
 }
 
@@ -193,12 +196,12 @@ bool SkeletonUsers::isCalibrated(uint32_t id) const {
 
 bool SkeletonUsers::isTracking(uint32_t id) const {
   auto it = users_.find(id);
-  return it != users_.end() && it->second.fit.has_value();
+  return it != users_.end() && it->second.tracking();
 }
 
 const Skeleton* SkeletonUsers::skeleton(uint32_t id) const {
   auto it = users_.find(id);
-  return it != users_.end() && it->second.fit ? &it->second.published : nullptr;
+  return it != users_.end() && it->second.tracking() ? &it->second.published : nullptr;
 }
 
 void SkeletonUsers::setJointActive(Joint joint, bool active) {

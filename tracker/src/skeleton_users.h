@@ -12,6 +12,7 @@
 
 #include "tracker/src/calibration.h"
 #include "tracker/src/person_view.h"
+#include "tracker/src/pose/body_fit.h"
 #include "tracker/src/skeleton.h"
 #include "tracker/src/skeleton_fit.h"
 #include "tracker/src/user_tracks.h"
@@ -72,6 +73,8 @@ struct SegmentedFrame {
   const std::vector<TrackedUser>& users;
 };
 
+enum class SkeletonMethod : uint8_t { BoneByBone, WholeBody };
+
 class SkeletonUsers {
  public:
   explicit SkeletonUsers(CalibrationSettings calibration = {}) : calibrationSettings_(calibration) {}
@@ -101,6 +104,10 @@ class SkeletonUsers {
   // The smoothed skeleton of a tracked user; null when the user is not tracked.
   const Skeleton* skeleton(uint32_t user) const;
 
+  // How skeletons are fitted from the next tracking started on: bone by bone (the trunk, then each
+  // limb towards its extremity), or the whole body at once (still being tuned).
+  void setMethod(SkeletonMethod method) { method_ = method; }
+
   void setProfile(JointProfile profile) { active_ = profileJoints(profile); }
   void setJointActive(Joint joint, bool active);
   bool isJointActive(Joint joint) const { return (active_ & jointBit(joint)) != 0; }
@@ -126,6 +133,8 @@ class SkeletonUsers {
     std::optional<Calibration> calibration;  // running (its start event raised)
     std::optional<BodyProportions> proportions;
     std::optional<SkeletonFit> fit;
+    std::optional<BodyFit> bodyFit;  // instead of `fit`, with the whole-body method
+    bool tracking() const { return fit || bodyFit; }
     Skeleton published;  // smoothed, while tracking
   };
 
@@ -139,6 +148,7 @@ class SkeletonUsers {
   std::map<uint32_t, BodyProportions> slots_;
   JointSet active_ = kAllJoints;  // a program that never chooses a profile gets every joint
   float smoothing_ = kDefaultSmoothing;
+  SkeletonMethod method_ = SkeletonMethod::BoneByBone;
 };
 
 }  // namespace tracker

@@ -26,7 +26,7 @@ Pose movingPose() {
   p.ball[static_cast<size_t>(BallJoint::LeftShoulder)] = turnAbout({1, 0, 0.3}, -1.2);
   p.ball[static_cast<size_t>(BallJoint::RightShoulder)] = turnAbout({0, 0, 1}, -0.4);
   p.ball[static_cast<size_t>(BallJoint::LeftHip)] = turnAbout({1, 0, 0}, -0.5);
-  p.hinge = {0.9, 0.3, 0.6, 0.05};
+  p.hinge = {0.9, 0.3, 0.3, 0.05};
   return p;
 }
 
@@ -193,10 +193,43 @@ TEST(PoseSolver, APoseBeyondABodysLimitsIsBroughtBackWithin) {
   }
 }
 
+TEST(PoseSolver, LimbsAreKeptOutOfTheTrunkAndOutOfEachOther) {
+  const BodyProportions body;
+  struct Case {
+    const char* name;
+    BallJoint turned;
+    Vec3 axis;
+    double angle;  // rad
+  } cases[] = {
+      {"left thigh swung across the right", BallJoint::LeftHip, {0, 0, 1}, -0.4},
+      {"right arm swung into the chest", BallJoint::RightShoulder, {0, 0, 1}, 0.7},
+  };
+  for (const Case& c : cases) {
+    Pose pose;
+    pose.ball[static_cast<size_t>(c.turned)] = turnAbout(c.axis, c.angle);
+    PoseObjective objective(body);  // no points: only the body's own limits pull
+    NormalEquations before;
+    before.clear(false);
+    objective.evaluate(pose, before);
+    ASSERT_GT(before.cost, 1000) << c.name << ": the case must collide";
+    PoseSolverSettings settings;
+    settings.iterations = 20;
+    const Pose solved = solvePose(objective, pose, settings).pose;
+    NormalEquations after;
+    after.clear(false);
+    objective.evaluate(solved, after);
+    EXPECT_LT(after.cost, 1) << c.name;
+  }
+}
+
 TEST(PoseSolver, WithoutPointsTheBodyStaysWhereItsLastFramesPutIt) {
   const BodyProportions body;
   const Pose truth = movingPose();
   PoseObjective objective(body);
+  NormalEquations atTruth;
+  atTruth.clear(false);
+  objective.evaluate(truth, atTruth);
+  ASSERT_EQ(atTruth.cost, 0) << "the pose must lie within the body's limits";
   objective.predicted = jointsOf(body, truth);
   Pose start = truth;
   start.torso += Vec3(50, 0, -30);

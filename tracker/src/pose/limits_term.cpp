@@ -44,8 +44,42 @@ void addLimitsTerm(const Pose& pose, const PlacedBody& placed, const JointJacobi
         (parentFrame(placed, static_cast<BallJoint>(b)) * turn.axis()).transpose();
     equations.add(row, past, settings.angleWeight);
   }
+  // A segment's direction d (unit, world) turned by a small ε about the world's axes moves by ε × d,
+  // so d · n changes by ε · (d × n).
+  auto keepBelow = [&](const Vec3& d, const Vec3& n, double limit, int firstDof) {
+    const double past = d.dot(n) - limit;
+    if (past <= 0) return;
+    PoseRow row = PoseRow::Zero();
+    row.segment<3>(firstDof) = d.cross(n).transpose();
+    equations.add(row, past, settings.angleWeight);
+  };
+  const Vec3 up = floor ? Vec3(floor->nx, floor->ny, floor->nz) : Vec3::UnitY();
+  // The lower trunk's lean: its up axis stays within maxLean of the floor's upright.
+  keepBelow(-placed.trunk.col(1), up, -std::cos(settings.maxLean), 3);
+  const Mat3& t = placed.trunk;
+  const Mat3& upper = placed.segment[static_cast<size_t>(BallJoint::Spine)];
+  const int spine = ballDof(BallJoint::Spine);
+  keepBelow(upper.col(1), -t.col(2), settings.spineBack, spine);
+  keepBelow(upper.col(1), t.col(0), settings.spineSide, spine);
+  keepBelow(upper.col(1), -t.col(0), settings.spineSide, spine);
+  keepBelow(upper.col(0), t.col(2), settings.spineTwist, spine);
+  keepBelow(upper.col(0), -t.col(2), settings.spineTwist, spine);
+  keepBelow(upper.col(0), -t.col(0), 0, spine);  // not turned round
+  for (const BallJoint hip : {BallJoint::LeftHip, BallJoint::RightHip}) {
+    const Vec3 thigh = placed.segment[static_cast<size_t>(hip)] * Vec3(0, -1, 0);
+    const Vec3 out = hip == BallJoint::LeftHip ? t.col(0) : Vec3(-t.col(0));
+    const int dof = ballDof(hip);
+    keepBelow(thigh, -t.col(2), settings.thighBack, dof);
+    keepBelow(thigh, t.col(1), settings.thighUp, dof);
+    keepBelow(thigh, out, settings.thighOut, dof);
+    keepBelow(thigh, -out, settings.thighIn, dof);
+    // The knee bends towards the back: the thigh's hinge axis stays near the trunk's sideways one.
+    const Vec3 kneeAxis = placed.segment[static_cast<size_t>(hip)].col(0);
+    keepBelow(kneeAxis, t.col(2), settings.thighTwist, dof);
+    keepBelow(kneeAxis, -t.col(2), settings.thighTwist, dof);
+    keepBelow(kneeAxis, -t.col(0), 0, dof);
+  }
   if (!floor) return;
-  const Vec3 up(floor->nx, floor->ny, floor->nz);
   for (const Joint foot : {Joint::LeftFoot, Joint::RightFoot}) {
     const double below = up.dot(placed.joints[index(foot)]) + floor->offset - settings.footHeight;
     if (below >= 0) continue;

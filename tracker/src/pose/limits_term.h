@@ -20,6 +20,16 @@ struct LimitsTermSettings {
   // Ball joints, rad: the largest turn from rest.
   std::array<double, kBallJoints> ballMax = {1.75, 0.9, 3.0, 3.0, 2.3, 2.3};  // spine, neck, shoulders, hips
   double footHeight = 60;  // mm: the foot joint (the ankle) above the floor at least
+  // The lower trunk leans at most this far from the floor's upright (the rest of a bend is the
+  // spine's).
+  double maxLean = 1.0;  // rad
+  // Where a thigh may point, in the lower trunk's frame, as the sine of how far past the side
+  // (square to straight down) it may go: back, up to the front, out and in.
+  double thighBack = 0.5, thighUp = 0.5, thighOut = 0.77, thighIn = 0.42;
+  double thighTwist = 0.6;  // the knee's hinge axis turned towards the front or back
+  // The upper trunk against the lower, as sines: bent back, bent sideways, and twisted (its sideways
+  // axis turned towards the front or the back).
+  double spineBack = 0.5, spineSide = 0.64, spineTwist = 0.7;
 };
 
 void addLimitsTerm(const Pose& pose, const PlacedBody& placed, const JointJacobians& jacobians,

@@ -7,8 +7,11 @@ void PoseObjective::evaluate(const Pose& pose, NormalEquations& equations) const
   JointJacobians jacobians;
   if (equations.withDerivatives) jointJacobians(placed, jacobians);
   addDataTerm(placed, jacobians, capsules, points, settings.data, equations);
+  if (silhouette != nullptr)
+    addFreeSpaceTerm(placed, jacobians, capsules, *silhouette, settings.freeSpace, equations);
   if (predicted) addTimeTerm(placed, jacobians, *predicted, settings.time, equations);
   addLimitsTerm(pose, placed, jacobians, floor, settings.limits, equations);
+  addCollisionTerm(placed, jacobians, capsules, settings.collision, equations);
 }
 
 }  // namespace tracker

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "tracker/src/floor_plane.h"
+#include "tracker/src/pose/collision_term.h"
 #include "tracker/src/pose/data_term.h"
+#include "tracker/src/pose/free_space_term.h"
 #include "tracker/src/pose/limits_term.h"
 #include "tracker/src/pose/time_term.h"
 
@@ -15,8 +17,10 @@ namespace tracker {
 
 struct PoseObjectiveSettings {
   DataTermSettings data;
+  FreeSpaceTermSettings freeSpace;
   TimeTermSettings time;
   LimitsTermSettings limits;
+  CollisionTermSettings collision;
 };
 
 struct PoseObjective {
@@ -24,6 +28,7 @@ struct PoseObjective {
   std::array<Capsule, kCapsules> capsules;
   std::vector<Vec3> points;                            // mm: the person's points, thinned
   std::optional<std::array<Vec3, kJoints>> predicted;  // mm: where the last frames put the joints
+  const Silhouette* silhouette = nullptr;              // the user's outline in the picture
   std::optional<FloorPlane> floor;
   PoseObjectiveSettings settings;
 

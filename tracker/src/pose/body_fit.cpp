@@ -1,0 +1,122 @@
+#include "tracker/src/pose/body_fit.h"
+
+#include "tracker/src/order_statistics.h"
+
+#include <Eigen/Geometry>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tracker {
+
+BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings)
+    : settings_(settings), objective_(body) {
+  objective_.settings = settings.objective;
+}
+
+bool BodyFit::update(const PersonView& view) {
+  points_.gather(view);
+  const size_t n = points_.points.size();
+  if (static_cast<int>(n) < settings_.minPoints) {
+    for (JointEstimate& j : skeleton_.joints) j.confidence = kNotInView;
+    skeleton_.torsoAxesConfidence = 0;
+    return false;
+  }
+  const size_t every =
+      (n + static_cast<size_t>(settings_.maxPoints) - 1) / static_cast<size_t>(settings_.maxPoints);
+  objective_.points.clear();
+  for (size_t i = 0; i < n; i += every) objective_.points.push_back(points_.points[i]);
+  silhouette_.build(view.grid, view.userCells, view.user);
+  objective_.silhouette = &silhouette_;
+  objective_.floor = view.floor ? std::optional<FloorPlane>(*view.floor) : std::nullopt;
+  const Vec3 up =
+      view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();
+
+  double freshCost = 0;
+  objective_.predicted.reset();
+  if (started_) objective_.predicted = place(objective_.body, pose_).joints;
+  const Pose fresh = solveFrom(standingAtPoints(up), freshCost);
+  if (!started_) {
+    pose_ = fresh;
+  } else {
+    double lastCost = 0;
+    const Pose followed = solveFrom(pose_, lastCost);
+    pose_ = lastCost <= freshCost ? followed : fresh;
+  }
+  started_ = true;
+  publish(view);
+  return true;
+}
+
+Pose BodyFit::solveFrom(const Pose& start, double& cost) const {
+  const PoseSolution placed = solvePose(objective_, start, settings_.wholeBodySteps, FreeUnknowns::RootOnly);
+  const PoseSolution fitted = solvePose(objective_, placed.pose, settings_.jointSteps);
+  cost = fitted.cost;
+  return fitted.pose;
+}
+
+Pose BodyFit::standingAtPoints(const Vec3& up) const {
+  const auto& pts = points_.points;
+  std::vector<double> heights(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) heights[i] = pts[i].dot(up);
+  const BodyProportions& body = objective_.body;
+  const double top = quantile(heights, kTopOfBodyShare);
+  auto radiusOf = [&](Joint a, Joint b) {
+    for (const Capsule& c : objective_.capsules)
+      if (c.a == a && c.b == b) return c.radius;
+    return 0.0;
+  };
+  const double headRadius = radiusOf(Joint::Head, Joint::Head);
+  const double chestRadius = radiusOf(Joint::Neck, Joint::Torso);
+  const double torsoHeight = top - headRadius - body.headToNeck - body.neckToTorso;
+  std::vector<double> xs, ys, zs;
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (std::abs(heights[i] - torsoHeight) < 120)
+      xs.push_back(pts[i].x()), ys.push_back(pts[i].y()), zs.push_back(pts[i].z());
+  if (xs.empty())
+    for (const Vec3& p : pts) xs.push_back(p.x()), ys.push_back(p.y()), zs.push_back(p.z());
+  const Vec3 band(median(xs), median(ys), median(zs));
+  Pose pose;
+  pose.torso = band + up * (torsoHeight - band.dot(up)) + band.normalized() * (2.0 / 3.0 * chestRadius);
+  const Vec3 side = (Vec3(-1, 0, 0) - up * (-up.x())).normalized();
+  pose.trunk.col(0) = side;
+  pose.trunk.col(1) = up;
+  pose.trunk.col(2) = side.cross(up);
+  return pose;
+}
+
+void BodyFit::publish(const PersonView& view) {
+  const PlacedBody placed = place(objective_.body, pose_);
+  const DepthGrid& grid = view.grid;
+  const float minX = grid.colFactor.front(), maxX = grid.colFactor.back();
+  const float maxY = grid.rowFactor.front(), minY = grid.rowFactor.back();
+  // Radius that each joint's support is counted in: that of the capsule it ends.
+  std::array<double, kJoints> radius;
+  radius.fill(objective_.capsules[0].radius);
+  for (const Capsule& cap : objective_.capsules) {
+    if (cap.chain < 0) continue;
+    radius[index(cap.b)] = cap.radius;
+    if (cap.bone == 0 && cap.a != cap.b)
+      radius[index(cap.a)] = std::min(radius[index(cap.a)], cap.radius * 1.5);
+  }
+  std::array<int, kJoints> support{};
+  for (const Vec3& p : points_.points)
+    for (int j = 0; j < kJoints; ++j)
+      if ((p - placed.joints[j]).norm() <= radius[j] + settings_.supportMargin) ++support[j];
+  for (int j = 0; j < kJoints; ++j) {
+    const Vec3& p = placed.joints[j];
+    JointEstimate& out = skeleton_.joints[j];
+    out.position = toPoint(p);
+    const bool inPicture = p.z() > 0 && p.x() / p.z() >= minX && p.x() / p.z() <= maxX &&
+                           p.y() / p.z() >= minY && p.y() / p.z() <= maxY;
+    out.confidence = !inPicture ? kNotInView : support[j] >= settings_.supportPoints ? kSeen : kInferred;
+  }
+  // OpenNI's torso axes: towards the Right joints, up, backwards.
+  const Mat3& t = placed.trunk;
+  const Mat3 axes = (Mat3() << -t.col(0), t.col(1), -t.col(2)).finished();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) skeleton_.torsoAxes[r * 3 + c] = static_cast<float>(axes(r, c));
+  skeleton_.torsoAxesConfidence = skeleton_[Joint::Torso].confidence;
+}
+
+}  // namespace tracker

@@ -1,0 +1,55 @@
+// Tracks one calibrated person's skeleton by fitting the whole body at once: each frame the
+// objective (pose_objective.h: the person's points on the body's surface, no body where the sensor
+// sees through, a body's limits, closeness to the last frame) is minimised from several starts —
+// the last frame's pose, and the body standing upright where its points are — each first moved as
+// one piece and then let go joint by joint; the start that ends lowest is kept.
+#pragma once
+
+#include "tracker/src/body_points.h"
+#include "tracker/src/person_view.h"
+#include "tracker/src/pose/pose_solver.h"
+#include "tracker/src/pose/silhouette.h"
+#include "tracker/src/skeleton.h"
+
+#include <optional>
+
+namespace tracker {
+
+struct BodyFitSettings {
+  PoseObjectiveSettings objective;
+  PoseSolverSettings wholeBodySteps{3};  // the body moved as one piece
+  PoseSolverSettings jointSteps{6};      // then every joint
+  int minPoints = 40;                    // grid cells: fewer and the person counts as out of view
+  int maxPoints = 350;                   // the points are thinned evenly to at most this many
+  // A joint is seen when at least supportPoints points lie within its capsule's radius plus
+  // supportMargin of it.
+  int supportPoints = 3;
+  double supportMargin = 40;  // mm
+};
+
+class BodyFit {
+ public:
+  explicit BodyFit(const BodyProportions& body, BodyFitSettings settings = {});
+
+  // Fits the body to this frame's view of the person. Returns false when the person is not in
+  // view (the skeleton is then the last one, every confidence 0).
+  bool update(const PersonView& view);
+  const Skeleton& skeleton() const { return skeleton_; }
+  const BodyProportions& body() const { return objective_.body; }
+  const Pose& pose() const { return pose_; }
+
+ private:
+  Pose standingAtPoints(const Vec3& up) const;
+  Pose solveFrom(const Pose& start, double& cost) const;
+  void publish(const PersonView& view);
+
+  BodyFitSettings settings_;
+  PoseObjective objective_;
+  BodyPoints points_;
+  Silhouette silhouette_;
+  Pose pose_;
+  bool started_ = false;
+  Skeleton skeleton_;
+};
+
+}  // namespace tracker

@@ -1,0 +1,54 @@
+#include "tracker/src/pose/silhouette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tracker {
+
+void Silhouette::build(const DepthGrid& depth, const std::vector<uint32_t>& userCells, uint32_t user) {
+  grid = &depth;
+  const int w = depth.width, h = depth.height;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  isUser.assign(n, 0);
+  distance.assign(n, std::numeric_limits<float>::max() / 4);
+  for (size_t c = 0; c < n && c < userCells.size(); ++c)
+    if (userCells[c] == user) isUser[c] = 1, distance[c] = 0;
+  // Two passes of a chamfer distance: down and right, then up and left.
+  const float diagonal = std::sqrt(2.0F);
+  auto relax = [&](int x, int y, int dx, int dy, float step) {
+    const int nx = x + dx, ny = y + dy;
+    if (nx < 0 || ny < 0 || nx >= w || ny >= h) return;
+    float& d = distance[static_cast<size_t>(y) * w + x];
+    d = std::min(d, distance[static_cast<size_t>(ny) * w + nx] + step);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      relax(x, y, -1, 0, 1), relax(x, y, 0, -1, 1);
+      relax(x, y, -1, -1, diagonal), relax(x, y, 1, -1, diagonal);
+    }
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = w - 1; x >= 0; --x) {
+      relax(x, y, 1, 0, 1), relax(x, y, 0, 1, 1);
+      relax(x, y, 1, 1, diagonal), relax(x, y, -1, 1, diagonal);
+    }
+}
+
+Silhouette::Projection Silhouette::project(const Vec3& p) const {
+  // The grid's factors are linear in the cell index: X / Z = col0 + gx · colStep.
+  const double col0 = grid->colFactor[0], colStep = grid->colFactor[1] - grid->colFactor[0];
+  const double row0 = grid->rowFactor[0], rowStep = grid->rowFactor[1] - grid->rowFactor[0];
+  Projection out;
+  const double z = std::max(p.z(), 1.0);
+  out.gx = (p.x() / z - col0) / colStep;
+  out.gy = (p.y() / z - row0) / rowStep;
+  out.derivative << 1 / (z * colStep), 0, -p.x() / (z * z * colStep), 0, 1 / (z * rowStep),
+      -p.y() / (z * z * rowStep);
+  return out;
+}
+
+bool Silhouette::inside(double gx, double gy) const {
+  return gx >= 0 && gy >= 0 && gx <= grid->width - 1 && gy <= grid->height - 1;
+}
+
+}  // namespace tracker
