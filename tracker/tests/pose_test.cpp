@@ -88,6 +88,31 @@ TEST(PoseModel, AtRestThePersonStandsFacingTheSensorLeftJointsOnThePicturesLeft)
   EXPECT_GT(b[index(Joint::RightFoot)].z(), j[index(Joint::RightFoot)].z() + 100);
 }
 
+TEST(PoseModel, ALimbAimedAtAPointItCanReachEndsThere) {
+  const BodyProportions body;
+  const Pose base = movingPose();
+  const auto joints = jointsOf(body, base);
+  struct Case {
+    const char* name;
+    Limb limb;
+    Joint root, end;
+    Vec3 offset;  // mm: target from the limb's root
+  } cases[] = {
+      {"left hand up and out", kLimbs[0], Joint::LeftShoulder, Joint::LeftHand, {-300, 300, -100}},
+      {"right hand across the chest", kLimbs[1], Joint::RightShoulder, Joint::RightHand, {350, -100, -200}},
+      {"left foot forward", kLimbs[2], Joint::LeftHip, Joint::LeftFoot, {0, -650, -350}},
+      {"right foot kicked out", kLimbs[3], Joint::RightHip, Joint::RightFoot, {400, -500, 0}},
+  };
+  for (const Case& c : cases) {
+    const Vec3 target = joints[index(c.root)] + c.offset;
+    const Pose aimed = aimLimb(body, base, c.limb, target);
+    const auto after = jointsOf(body, aimed);
+    EXPECT_LT((after[index(c.end)] - target).norm(), 1.0) << c.name;
+    EXPECT_LT((after[index(c.root)] - joints[index(c.root)]).norm(), 1e-6) << c.name;
+    EXPECT_GE(aimed.hinge[static_cast<size_t>(c.limb.hinge)], 0) << c.name << ": bent the wrong way";
+  }
+}
+
 // The surface of the body in `pose` as a sensor at the origin sees it: points on each capsule that
 // face the sensor and lie inside no other capsule, about `spacing` apart.
 std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, double spacing = 25) {
@@ -202,7 +227,7 @@ TEST(PoseSolver, LimbsAreKeptOutOfTheTrunkAndOutOfEachOther) {
     double angle;  // rad
   } cases[] = {
       {"left thigh swung across the right", BallJoint::LeftHip, {0, 0, 1}, -0.4},
-      {"right arm swung into the chest", BallJoint::RightShoulder, {0, 0, 1}, 0.7},
+      {"right arm swung into the chest", BallJoint::RightShoulder, {0, 0, 1}, 0.6},
   };
   for (const Case& c : cases) {
     Pose pose;

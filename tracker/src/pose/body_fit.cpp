@@ -10,7 +10,7 @@
 namespace tracker {
 
 BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings)
-    : settings_(settings), objective_(body) {
+    : settings_(settings), objective_(body), geodesic_(settings.geodesic) {
   objective_.settings = settings.objective;
 }
 
@@ -27,22 +27,32 @@ bool BodyFit::update(const PersonView& view) {
   objective_.points.clear();
   for (size_t i = 0; i < n; i += every) objective_.points.push_back(points_.points[i]);
   silhouette_.build(view.grid, view.userCells, view.user);
+  // Cut by the picture's lower edge (someone sitting close at a desk): what lies along that edge is
+  // the trunk's or what it rests on, and the legs, out of view, take no points.
+  const bool cutBelow = std::any_of(points_.cells.begin(), points_.cells.end(),
+                                    [&](int c) { return c / view.grid.width == view.grid.height - 1; });
+  for (int c = 0; c < kCapsules; ++c) {
+    const int chain = objective_.capsules[static_cast<size_t>(c)].chain;
+    objective_.matched[static_cast<size_t>(c)] = !(cutBelow && (chain == 3 || chain == 4));
+  }
   objective_.silhouette = &silhouette_;
   objective_.floor = view.floor ? std::optional<FloorPlane>(*view.floor) : std::nullopt;
   const Vec3 up =
       view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();
 
-  double freshCost = 0;
+  double freshCost = 0, cost = 0;
   objective_.predicted.reset();
   if (started_) objective_.predicted = place(objective_.body, pose_).joints;
   const Pose fresh = solveFrom(standingAtPoints(up), freshCost);
   if (!started_) {
-    pose_ = fresh;
+    pose_ = fresh, cost = freshCost;
   } else {
     double lastCost = 0;
     const Pose followed = solveFrom(pose_, lastCost);
     pose_ = lastCost <= freshCost ? followed : fresh;
+    cost = std::min(lastCost, freshCost);
   }
+  pose_ = reachForExtremities(pose_, cost, !cutBelow);
   started_ = true;
   publish(view);
   return true;
@@ -53,6 +63,43 @@ Pose BodyFit::solveFrom(const Pose& start, double& cost) const {
   const PoseSolution fitted = solvePose(objective_, placed.pose, settings_.jointSteps);
   cost = fitted.cost;
   return fitted.pose;
+}
+
+double BodyFit::costOf(const Pose& pose) const {
+  NormalEquations equations;
+  equations.clear(false);
+  objective_.evaluate(pose, equations);
+  return equations.cost;
+}
+
+// A limb lost in a swing, or raised where no start put it, is found again from the body's
+// extremities: each limb in turn is aimed at each extremity, and kept there if that lowers the
+// objective; the body is then fitted again from the limbs so placed.
+Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInView) {
+  const int source = points_.nearest(place(objective_.body, pose).joints[index(Joint::Torso)]);
+  if (source < 0) return pose;
+  geodesic_.extremities(points_, source, extremities_);
+  Pose aimed = pose;
+  double aimedCost = cost;
+  bool moved = false;
+  for (const Limb& limb : kLimbs) {
+    const bool leg = limb.hinge == Hinge::LeftKnee || limb.hinge == Hinge::RightKnee;
+    if (leg && !legsInView) continue;
+    Pose best = aimed;
+    for (const Extremity& e : extremities_) {
+      const Pose candidate = aimLimb(objective_.body, aimed, limb, e.blob);
+      const double c = costOf(candidate);
+      if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
+    }
+    aimed = best;
+  }
+  if (!moved) return pose;
+  double refitted = 0;
+  const Pose out = solvePose(objective_, aimed, settings_.jointSteps).pose;
+  refitted = costOf(out);
+  if (refitted >= cost) return pose;
+  cost = refitted;
+  return out;
 }
 
 Pose BodyFit::standingAtPoints(const Vec3& up) const {

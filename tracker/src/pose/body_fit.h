@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tracker/src/body_points.h"
+#include "tracker/src/geodesic.h"
 #include "tracker/src/person_view.h"
 #include "tracker/src/pose/pose_solver.h"
 #include "tracker/src/pose/silhouette.h"
@@ -19,8 +20,9 @@ struct BodyFitSettings {
   PoseObjectiveSettings objective;
   PoseSolverSettings wholeBodySteps{3};  // the body moved as one piece
   PoseSolverSettings jointSteps{6};      // then every joint
-  int minPoints = 40;                    // grid cells: fewer and the person counts as out of view
-  int maxPoints = 350;                   // the points are thinned evenly to at most this many
+  GeodesicSettings geodesic;
+  int minPoints = 40;   // grid cells: fewer and the person counts as out of view
+  int maxPoints = 350;  // the points are thinned evenly to at most this many
   // A joint is seen when at least supportPoints points lie within its capsule's radius plus
   // supportMargin of it.
   int supportPoints = 3;
@@ -41,12 +43,16 @@ class BodyFit {
  private:
   Pose standingAtPoints(const Vec3& up) const;
   Pose solveFrom(const Pose& start, double& cost) const;
+  double costOf(const Pose& pose) const;
+  Pose reachForExtremities(const Pose& pose, double& cost, bool legsInView);
   void publish(const PersonView& view);
 
   BodyFitSettings settings_;
   PoseObjective objective_;
   BodyPoints points_;
   Silhouette silhouette_;
+  Geodesic geodesic_;
+  std::vector<Extremity> extremities_;
   Pose pose_;
   bool started_ = false;
   Skeleton skeleton_;

@@ -34,13 +34,15 @@ bool isLimb(const Capsule& c) { return c.chain >= 1; }
 bool isArm(const Capsule& c) { return c.chain == 1 || c.chain == 2; }
 bool isLeg(const Capsule& c) { return c.chain == 3 || c.chain == 4; }
 
-// How deep two capsules may not overlap: an arm's bone stays out of the chest (an arm hanging at
-// the side or crossing in front keeps its bone there; its flesh may press on the chest's); a leg
+// How deep two capsules may not overlap: an arm's bone stays out of the chest and the head (an arm
+// hanging at the side, crossing in front or a hand on the head keeps its bone there; its flesh may
+// press on theirs); a leg
 // stays out of the other leg, flesh and all. Other pairs (-1) may meet: capsules that share a
 // joint, and the belly and flanks, which reach past the hips on some builds where arms hang.
 double limbRadius(const Capsule& limb, const Capsule& other) {
   const bool chest = other.a == Joint::Neck && other.b == Joint::Torso;
-  if (isArm(limb) && chest) return 0;
+  const bool head = other.a == Joint::Head && other.b == Joint::Head;
+  if (isArm(limb) && (chest || head)) return 0;
   if (isLeg(limb) && isLeg(other) && limb.chain != other.chain) return limb.radius;
   return -1;
 }

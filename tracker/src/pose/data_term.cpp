@@ -6,14 +6,16 @@
 namespace tracker {
 
 void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                 const std::array<Capsule, kCapsules>& capsules, const std::vector<Vec3>& points,
-                 const DataTermSettings& settings, NormalEquations& equations) {
+                 const std::array<Capsule, kCapsules>& capsules, const std::array<bool, kCapsules>& matched,
+                 const std::vector<Vec3>& points, const DataTermSettings& settings,
+                 NormalEquations& equations) {
   for (const Vec3& p : points) {
     double best = std::numeric_limits<double>::infinity();
     int nearest = -1;
     double along = 0;  // where on the nearest capsule's segment, 0 at a, 1 at b
     Vec3 onAxis;
     for (int c = 0; c < kCapsules; ++c) {
+      if (!matched[c]) continue;
       const Vec3& a = placed.joints[index(capsules[c].a)];
       const Vec3& b = placed.joints[index(capsules[c].b)];
       const Vec3 ab = b - a;
@@ -23,8 +25,13 @@ void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians,
       const double d = (p - q).norm() - capsules[c].radius;
       if (d < best) best = d, nearest = c, along = t, onAxis = q;
     }
-    if (nearest < 0 || best > settings.reach) continue;
     PoseRow row = PoseRow::Zero();
+    if (nearest < 0 || best > settings.reach) {
+      // Not the body's, as far as this pose goes: it costs as much as a point at the reach, and
+      // pulls nothing; a pose that explains it does better.
+      equations.add(row, settings.reach, settings.weight, settings.huber);
+      continue;
+    }
     if (equations.withDerivatives) {
       const Vec3 offset = p - onAxis;
       const double size = offset.norm();

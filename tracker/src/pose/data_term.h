@@ -13,11 +13,13 @@ namespace tracker {
 struct DataTermSettings {
   double weight = 1;   // per point, on residuals in mm
   double huber = 20;   // mm: residuals beyond this count linearly
-  double reach = 150;  // mm: a point farther than this from every surface is not the body's
+  double reach = 150;  // mm: a point farther than this from every surface pulls nothing
 };
 
+// Only capsules marked in `matched` take points (legs below the picture's edge take none).
 void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                 const std::array<Capsule, kCapsules>& capsules, const std::vector<Vec3>& points,
-                 const DataTermSettings& settings, NormalEquations& equations);
+                 const std::array<Capsule, kCapsules>& capsules, const std::array<bool, kCapsules>& matched,
+                 const std::vector<Vec3>& points, const DataTermSettings& settings,
+                 NormalEquations& equations);
 
 }  // namespace tracker

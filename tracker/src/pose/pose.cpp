@@ -136,6 +136,46 @@ Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step)
   return out;
 }
 
+Pose aimLimb(const BodyProportions& body, const Pose& pose, const Limb& limb, const Vec3& target) {
+  const PlacedBody placed = place(body, pose);
+  const BallRow& ballRow = kBallRows[static_cast<size_t>(limb.ball)];
+  const HingeRow& hingeRow = kHingeRows[static_cast<size_t>(limb.hinge)];
+  const bool arm = limb.hinge == Hinge::LeftElbow || limb.hinge == Hinge::RightElbow;
+  const double upper = arm ? body.upperArm : body.thigh, lower = arm ? body.forearm : body.shin;
+  const Vec3& root = placed.joints[index(ballRow.centre)];
+  const Mat3& parent = parentOf(placed, ballRow.parent);
+  Vec3 towards = target - root;
+  const double reach = std::clamp(towards.norm(), std::abs(upper - lower) + 1.0, upper + lower - 1.0);
+  if (towards.norm() < 1e-6) return pose;
+  towards.normalize();
+  // The middle joint lies off the line to the target: an elbow down and back, a knee forward.
+  const Vec3 up = parent.col(1), forward = parent.col(2);
+  Vec3 away = arm ? Vec3(-up - forward * 0.5) : Vec3(forward);
+  away -= towards * away.dot(towards);
+  if (away.norm() < 1e-6) away = towards.unitOrthogonal();
+  away.normalize();
+  const double cosAt =
+      std::clamp((upper * upper + reach * reach - lower * lower) / (2 * upper * reach), -1.0, 1.0);
+  const Vec3 upperDir = cosAt * towards + std::sqrt(1 - cosAt * cosAt) * away;
+  const Vec3 middle = root + upperDir * upper;
+  const Vec3 lowerDir = (root + towards * reach - middle).normalized();
+  // The hinge's angle, and its axis square to both bones, signed so that turning the upper bone's
+  // direction by the angle about it gives the lower one.
+  const double bend = std::acos(std::clamp(upperDir.dot(lowerDir), -1.0, 1.0));
+  Vec3 axis = upperDir.cross(lowerDir);
+  if (axis.norm() < 1e-9) axis = parent.col(0) * hingeRow.axisX;
+  axis.normalize();
+  // The segment's own x axis is the hinge's axis over its sign; y points back up the bone.
+  Mat3 segment;
+  segment.col(0) = axis * hingeRow.axisX;
+  segment.col(1) = -upperDir;
+  segment.col(2) = segment.col(0).cross(segment.col(1));
+  Pose out = pose;
+  out.ball[static_cast<size_t>(limb.ball)] = parent.transpose() * segment;
+  out.hinge[static_cast<size_t>(limb.hinge)] = bend;
+  return out;
+}
+
 double rotationAngle(const Mat3& r) { return std::acos(std::clamp((r.trace() - 1) / 2, -1.0, 1.0)); }
 
 }  // namespace tracker

@@ -61,6 +61,21 @@ void jointJacobians(const PlacedBody& placed, JointJacobians& out);
 // The pose moved by one step of the unknowns (mm and rad; turns about the world's axes).
 Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step);
 
+// The limbs: an arm or a leg is a ball joint with a hinge below it.
+struct Limb {
+  BallJoint ball;
+  Hinge hinge;
+};
+constexpr Limb kLimbs[] = {{BallJoint::LeftShoulder, Hinge::LeftElbow},
+                           {BallJoint::RightShoulder, Hinge::RightElbow},
+                           {BallJoint::LeftHip, Hinge::LeftKnee},
+                           {BallJoint::RightHip, Hinge::RightKnee}};
+constexpr int kLimbCount = 4;
+
+// The pose with one limb turned and bent so that its end (hand or foot) comes as near `target` as
+// its bones allow, the rest unchanged; the limb bends its natural way (elbow forward, knee back).
+Pose aimLimb(const BodyProportions& body, const Pose& pose, const Limb& limb, const Vec3& target);
+
 // The angle (rad) of a rotation matrix, 0 to pi.
 double rotationAngle(const Mat3& r);
 
