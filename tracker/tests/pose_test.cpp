@@ -117,9 +117,9 @@ TEST(PoseModel, ALimbAimedAtAPointItCanReachEndsThere) {
 // face the sensor and lie inside no other capsule, about `spacing` apart.
 std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, double spacing = 25) {
   const PlacedBody placed = place(body, pose);
-  const auto capsules = bodyCapsules(body);
+  const auto capsules = bodyFitCapsules(body);
   auto inside = [&](const Vec3& p, int except) {
-    for (int c = 0; c < kCapsules; ++c) {
+    for (int c = 0; c < kBodyCapsules; ++c) {
       if (c == except) continue;
       const Vec3 q =
           closestOnSegment(p, placed.joints[index(capsules[c].a)], placed.joints[index(capsules[c].b)]);
@@ -128,7 +128,7 @@ std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, dou
     return false;
   };
   std::vector<Vec3> out;
-  for (int c = 0; c < kCapsules; ++c) {
+  for (int c = 0; c < kBodyCapsules; ++c) {
     const Vec3 a = placed.joints[index(capsules[c].a)], b = placed.joints[index(capsules[c].b)];
     const double r = capsules[c].radius;
     const Vec3 along = (b - a).norm() > 1 ? Vec3((b - a).normalized()) : Vec3::UnitY();
@@ -196,13 +196,15 @@ TEST(PoseSolver, APoseBeyondABodysLimitsIsBroughtBackWithin) {
   struct Case {
     const char* name;
     Pose pose;
-  } cases[3];
+  } cases[4];
   cases[0] = {"knee bent forward", Pose{}};
   cases[0].pose.hinge[static_cast<size_t>(Hinge::LeftKnee)] = -0.4;
   cases[1] = {"elbow folded through the arm", Pose{}};
   cases[1].pose.hinge[static_cast<size_t>(Hinge::RightElbow)] = 3.0;
   cases[2] = {"head turned round", Pose{}};
   cases[2].pose.ball[static_cast<size_t>(BallJoint::Neck)] = turnAbout({0, 1, 0}, 1.6);
+  cases[3] = {"head drawn out of the neck", Pose{}};
+  cases[3].pose.headLonger = body.headToNeck;
   const LimitsTermSettings limits;
   for (const auto& c : cases) {
     PoseObjective objective(body);  // no points: only the limits pull
@@ -215,6 +217,7 @@ TEST(PoseSolver, APoseBeyondABodysLimitsIsBroughtBackWithin) {
       EXPECT_LE(rotationAngle(solved.ball[static_cast<size_t>(b)]),
                 limits.ballMax[static_cast<size_t>(b)] + 0.01)
           << c.name;
+    EXPECT_LE(solved.headLonger, (limits.headLength[1] - 1) * body.headToNeck + 1) << c.name;
   }
 }
 

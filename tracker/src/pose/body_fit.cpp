@@ -31,7 +31,7 @@ bool BodyFit::update(const PersonView& view) {
   // the trunk's or what it rests on, and the legs, out of view, take no points.
   const bool cutBelow = std::any_of(points_.cells.begin(), points_.cells.end(),
                                     [&](int c) { return c / view.grid.width == view.grid.height - 1; });
-  for (int c = 0; c < kCapsules; ++c) {
+  for (int c = 0; c < kBodyCapsules; ++c) {
     const int chain = objective_.capsules[static_cast<size_t>(c)].chain;
     objective_.matched[static_cast<size_t>(c)] = !(cutBelow && (chain == 3 || chain == 4));
   }

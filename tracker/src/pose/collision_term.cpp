@@ -49,12 +49,11 @@ double limbRadius(const Capsule& limb, const Capsule& other) {
 
 }  // namespace
 
-void addCollisionTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                      const std::array<Capsule, kCapsules>& capsules, const CollisionTermSettings& settings,
-                      NormalEquations& equations) {
-  for (int i = 0; i < kCapsules; ++i) {
+void addCollisionTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
+                      const CollisionTermSettings& settings, NormalEquations& equations) {
+  for (int i = 0; i < kBodyCapsules; ++i) {
     if (!isLimb(capsules[i])) continue;
-    for (int k = 0; k < kCapsules; ++k) {
+    for (int k = 0; k < kBodyCapsules; ++k) {
       const Capsule& a = capsules[i];
       const Capsule& b = capsules[k];
       const double radius = limbRadius(a, b);

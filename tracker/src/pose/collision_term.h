@@ -14,8 +14,7 @@ struct CollisionTermSettings {
   double weight = 4;  // on overlaps in mm
 };
 
-void addCollisionTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                      const std::array<Capsule, kCapsules>& capsules, const CollisionTermSettings& settings,
-                      NormalEquations& equations);
+void addCollisionTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
+                      const CollisionTermSettings& settings, NormalEquations& equations);
 
 }  // namespace tracker

@@ -5,16 +5,15 @@
 
 namespace tracker {
 
-void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                 const std::array<Capsule, kCapsules>& capsules, const std::array<bool, kCapsules>& matched,
-                 const std::vector<Vec3>& points, const DataTermSettings& settings,
-                 NormalEquations& equations) {
+void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
+                 const std::array<bool, kBodyCapsules>& matched, const std::vector<Vec3>& points,
+                 const DataTermSettings& settings, NormalEquations& equations) {
   for (const Vec3& p : points) {
     double best = std::numeric_limits<double>::infinity();
     int nearest = -1;
     double along = 0;  // where on the nearest capsule's segment, 0 at a, 1 at b
     Vec3 onAxis;
-    for (int c = 0; c < kCapsules; ++c) {
+    for (int c = 0; c < kBodyCapsules; ++c) {
       if (!matched[c]) continue;
       const Vec3& a = placed.joints[index(capsules[c].a)];
       const Vec3& b = placed.joints[index(capsules[c].b)];

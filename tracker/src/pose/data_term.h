@@ -17,9 +17,8 @@ struct DataTermSettings {
 };
 
 // Only capsules marked in `matched` take points (legs below the picture's edge take none).
-void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                 const std::array<Capsule, kCapsules>& capsules, const std::array<bool, kCapsules>& matched,
-                 const std::vector<Vec3>& points, const DataTermSettings& settings,
-                 NormalEquations& equations);
+void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
+                 const std::array<bool, kBodyCapsules>& matched, const std::vector<Vec3>& points,
+                 const DataTermSettings& settings, NormalEquations& equations);
 
 }  // namespace tracker

@@ -21,9 +21,9 @@ Eigen::Vector2d distanceSlope(const Silhouette& s, int x, int y) {
 
 }  // namespace
 
-void addFreeSpaceTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                      const std::array<Capsule, kCapsules>& capsules, const Silhouette& silhouette,
-                      const FreeSpaceTermSettings& settings, NormalEquations& equations) {
+void addFreeSpaceTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
+                      const Silhouette& silhouette, const FreeSpaceTermSettings& settings,
+                      NormalEquations& equations) {
   const DepthGrid& grid = *silhouette.grid;
   for (const Capsule& capsule : capsules) {
     const Vec3& a = placed.joints[index(capsule.a)];

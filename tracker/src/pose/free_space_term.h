@@ -23,8 +23,8 @@ struct FreeSpaceTermSettings {
   double aside = 1.0;  // rad
 };
 
-void addFreeSpaceTerm(const PlacedBody& placed, const JointJacobians& jacobians,
-                      const std::array<Capsule, kCapsules>& capsules, const Silhouette& silhouette,
-                      const FreeSpaceTermSettings& settings, NormalEquations& equations);
+void addFreeSpaceTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
+                      const Silhouette& silhouette, const FreeSpaceTermSettings& settings,
+                      NormalEquations& equations);
 
 }  // namespace tracker

@@ -33,6 +33,21 @@ void addLimitsTerm(const Pose& pose, const PlacedBody& placed, const JointJacobi
     row(hingeDof(static_cast<Hinge>(h))) = 1;
     equations.add(row, past, settings.angleWeight);
   }
+  {
+    const double calibrated =
+        (placed.joints[index(Joint::Head)] - placed.joints[index(Joint::Neck)]).norm() - pose.headLonger;
+    const double longer = pose.headLonger;
+    const double past = longer < (settings.headLength[0] - 1) * calibrated
+                            ? longer - (settings.headLength[0] - 1) * calibrated
+                        : longer > (settings.headLength[1] - 1) * calibrated
+                            ? longer - (settings.headLength[1] - 1) * calibrated
+                            : 0.0;
+    if (past != 0) {
+      PoseRow row = PoseRow::Zero();
+      row(kHeadLengthDof) = 1;
+      equations.add(row, past, settings.lengthWeight);
+    }
+  }
   for (int b = 0; b < kBallJoints; ++b) {
     const Eigen::AngleAxisd turn(pose.ball[static_cast<size_t>(b)]);
     const double past = turn.angle() - settings.ballMax[static_cast<size_t>(b)];

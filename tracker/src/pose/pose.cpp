@@ -85,7 +85,8 @@ PlacedBody place(const BodyProportions& body, const Pose& pose) {
   j[index(Joint::RightShoulder)] = pose.torso + upper * trunkOffset(body, Joint::RightShoulder);
 
   seg[ball(BallJoint::Neck)] = upper * pose.ball[ball(BallJoint::Neck)];
-  j[index(Joint::Head)] = j[index(Joint::Neck)] + seg[ball(BallJoint::Neck)] * Vec3(0, body.headToNeck, 0);
+  j[index(Joint::Head)] =
+      j[index(Joint::Neck)] + seg[ball(BallJoint::Neck)] * Vec3(0, body.headToNeck + pose.headLonger, 0);
 
   for (const HingeRow& row : kHingeRows) {
     const size_t b = ball(row.parent);
@@ -120,6 +121,7 @@ void jointJacobians(const PlacedBody& placed, JointJacobians& out) {
     const Vec3 axis = placed.segment[static_cast<size_t>(row.parent)] * Vec3(row.axisX, 0, 0);
     out[index(row.moves)].col(hingeDof(row.hinge)) = axis.cross(j[index(row.moves)] - j[index(row.centre)]);
   }
+  out[index(Joint::Head)].col(kHeadLengthDof) = placed.segment[static_cast<size_t>(BallJoint::Neck)].col(1);
 }
 
 Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step) {
@@ -133,6 +135,19 @@ Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step)
   }
   for (const HingeRow& row : kHingeRows)
     out.hinge[static_cast<size_t>(row.hinge)] += step(hingeDof(row.hinge));
+  out.headLonger += step(kHeadLengthDof);
+  return out;
+}
+
+BodyCapsules bodyFitCapsules(const BodyProportions& body) {
+  const auto tracker = bodyCapsules(body);
+  BodyCapsules out;
+  std::copy(tracker.begin(), tracker.end(), out.begin());
+  // As thick as the collar bones' capsules; part of the trunk.
+  double collar = 0;
+  for (const Capsule& c : tracker)
+    if (c.a == Joint::Neck && c.b == Joint::LeftShoulder) collar = c.radius;
+  out[kCapsules] = {Joint::Neck, Joint::Head, collar, -1, 0};
   return out;
 }
 

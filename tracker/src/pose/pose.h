@@ -26,8 +26,10 @@ enum class Hinge : uint8_t { LeftElbow, RightElbow, LeftKnee, RightKnee };
 constexpr int kHinges = 4;
 
 // Unknowns of one step: the root's move (3) and turn (3), a small turn of each ball joint about
-// the world's axes (3 each), each hinge's angle (1 each).
-constexpr int kPoseDofs = 6 + 3 * kBallJoints + kHinges;
+// the world's axes (3 each), each hinge's angle (1 each), and the head's distance from the neck
+// (the one length calibration cannot see well: hair, a collar, the head bowed).
+constexpr int kPoseDofs = 6 + 3 * kBallJoints + kHinges + 1;
+constexpr int kHeadLengthDof = kPoseDofs - 1;
 using PoseVector = Eigen::Matrix<double, kPoseDofs, 1>;
 using PoseMatrix = Eigen::Matrix<double, kPoseDofs, kPoseDofs>;
 constexpr int ballDof(BallJoint b) { return 6 + 3 * static_cast<int>(b); }
@@ -41,6 +43,7 @@ struct Pose {
   std::array<Mat3, kBallJoints> ball = {Mat3::Identity(), Mat3::Identity(), Mat3::Identity(),
                                         Mat3::Identity(), Mat3::Identity(), Mat3::Identity()};
   std::array<double, kHinges> hinge{};  // rad: elbows bend the forearm forward, knees the shin back
+  double headLonger = 0;                // mm: the head's distance from the neck beyond the calibrated
 };
 
 // The pose placed in the world: every joint, and the world orientation of each ball joint's child
@@ -60,6 +63,12 @@ void jointJacobians(const PlacedBody& placed, JointJacobians& out);
 
 // The pose moved by one step of the unknowns (mm and rad; turns about the world's axes).
 Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step);
+
+// The body's surface as the whole-body fit sees it: the tracker's capsules (body_model.h) and the
+// neck between the head and the chest, which would otherwise pull the head down onto it.
+constexpr int kBodyCapsules = kCapsules + 1;
+using BodyCapsules = std::array<Capsule, kBodyCapsules>;
+BodyCapsules bodyFitCapsules(const BodyProportions& body);
 
 // The limbs: an arm or a leg is a ball joint with a hinge below it.
 struct Limb {

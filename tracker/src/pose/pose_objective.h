@@ -25,16 +25,16 @@ struct PoseObjectiveSettings {
 
 struct PoseObjective {
   BodyProportions body;
-  std::array<Capsule, kCapsules> capsules;
+  BodyCapsules capsules;
   std::vector<Vec3> points;                            // mm: the person's points, thinned
-  std::array<bool, kCapsules> matched;                 // capsules the points may lie on
+  std::array<bool, kBodyCapsules> matched;             // capsules the points may lie on
   std::optional<std::array<Vec3, kJoints>> predicted;  // mm: where the last frames put the joints
   const Silhouette* silhouette = nullptr;              // the user's outline in the picture
   std::optional<FloorPlane> floor;
   PoseObjectiveSettings settings;
 
   explicit PoseObjective(const BodyProportions& proportions)
-      : body(proportions), capsules(bodyCapsules(proportions)) {
+      : body(proportions), capsules(bodyFitCapsules(proportions)) {
     matched.fill(true);
   }
 
