@@ -31,18 +31,24 @@ void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, cons
       equations.add(row, settings.reach, settings.weight, settings.huber);
       continue;
     }
+    const Capsule& capsule = capsules[static_cast<size_t>(nearest)];
+    const uint32_t unknowns = unknownsMoving(capsule.a) | unknownsMoving(capsule.b);
+    double values[kPoseDofs] = {};
     if (equations.withDerivatives) {
       const Vec3 offset = p - onAxis;
       const double size = offset.norm();
       if (size > 1e-9) {
         // The surface point moves with the segment; the residual by its move along the normal.
         const Vec3 normal = offset / size;
-        const auto& ja = jacobians[index(capsules[nearest].a)];
-        const auto& jb = jacobians[index(capsules[nearest].b)];
-        row = -normal.transpose() * ((1 - along) * ja + along * jb);
+        const auto& ja = jacobians[index(capsule.a)];
+        const auto& jb = jacobians[index(capsule.b)];
+        int n = 0;
+        for (int i = 0; i < kPoseDofs; ++i)
+          if ((unknowns & (1u << i)) != 0)
+            values[n++] = -normal.dot((1 - along) * ja.col(i) + along * jb.col(i));
       }
     }
-    equations.add(row, best, settings.weight, settings.huber);
+    equations.addSparse(unknowns, values, best, settings.weight, settings.huber);
   }
 }
 

@@ -37,6 +37,26 @@ struct NormalEquations {
     jtj.noalias() += w * row.transpose() * row;
     jtr.noalias() += w * row.transpose() * residual;
   }
+
+  // The same, for a row that is zero but for the unknowns in `unknowns` (bits), whose values are
+  // `values` in the order of the bits.
+  void addSparse(uint32_t unknowns, const double* values, double residual, double weight,
+                 double huber = std::numeric_limits<double>::infinity()) {
+    const double size = std::abs(residual);
+    const bool inner = size <= huber;
+    cost += weight * (inner ? 0.5 * residual * residual : huber * (size - 0.5 * huber));
+    if (!withDerivatives) return;
+    const double w = weight * (inner ? 1.0 : huber / size);
+    int at[kPoseDofs];
+    int n = 0;
+    for (int i = 0; i < kPoseDofs; ++i)
+      if ((unknowns & (1u << i)) != 0) at[n++] = i;
+    for (int p = 0; p < n; ++p) {
+      const double wv = w * values[p];
+      jtr(at[p]) += wv * residual;
+      for (int q = 0; q < n; ++q) jtj(at[p], at[q]) += wv * values[q];
+    }
+  }
 };
 
 }  // namespace tracker

@@ -124,6 +124,17 @@ void jointJacobians(const PlacedBody& placed, JointJacobians& out) {
   out[index(Joint::Head)].col(kHeadLengthDof) = placed.segment[static_cast<size_t>(BallJoint::Neck)].col(1);
 }
 
+uint32_t unknownsMoving(Joint joint) {
+  const int k = index(joint);
+  uint32_t mask = (1u << 6) - 1;  // the root moves everything
+  for (const BallRow& row : kBallRows)
+    if ((row.moves & (1u << k)) != 0) mask |= 7u << ballDof(row.ball);
+  for (const HingeRow& row : kHingeRows)
+    if (row.moves == joint) mask |= 1u << hingeDof(row.hinge);
+  if (joint == Joint::Head) mask |= 1u << kHeadLengthDof;
+  return mask;
+}
+
 Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step) {
   Pose out = pose;
   out.torso += step.segment<3>(0);

@@ -61,6 +61,11 @@ PlacedBody place(const BodyProportions& body, const Pose& pose);
 using JointJacobians = std::array<Eigen::Matrix<double, 3, kPoseDofs>, kJoints>;
 void jointJacobians(const PlacedBody& placed, JointJacobians& out);
 
+// The unknowns that move a joint, as bits (1 << unknown): most residuals depend on few of them,
+// and the normal equations are summed over those alone.
+uint32_t unknownsMoving(Joint joint);
+static_assert(kPoseDofs <= 32, "unknowns must fit a 32-bit mask");
+
 // The pose moved by one step of the unknowns (mm and rad; turns about the world's axes).
 Pose stepped(const Pose& pose, const PlacedBody& placed, const PoseVector& step);
 
