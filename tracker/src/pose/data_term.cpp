@@ -8,31 +8,45 @@ namespace tracker {
 void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
                  const std::array<bool, kBodyCapsules>& matched, const std::vector<Vec3>& points,
                  const DataTermSettings& settings, NormalEquations& equations) {
+  // Each matched capsule's segment, once for all points.
+  struct Segment {
+    Vec3 a, ab;
+    double length2, radius;
+    int capsule;
+    uint32_t unknowns;
+  };
+  std::array<Segment, kBodyCapsules> segments;
+  int count = 0;
+  for (int c = 0; c < kBodyCapsules; ++c) {
+    if (!matched[c]) continue;
+    const Capsule& capsule = capsules[static_cast<size_t>(c)];
+    const Vec3& a = placed.joints[index(capsule.a)];
+    const Vec3 ab = placed.joints[index(capsule.b)] - a;
+    const double len2 = ab.squaredNorm();
+    segments[static_cast<size_t>(count++)] = {
+        a, ab, len2, capsule.radius, c, unknownsMoving(capsule.a) | unknownsMoving(capsule.b)};
+  }
   for (const Vec3& p : points) {
     double best = std::numeric_limits<double>::infinity();
-    int nearest = -1;
+    const Segment* nearest = nullptr;
     double along = 0;  // where on the nearest capsule's segment, 0 at a, 1 at b
     Vec3 onAxis;
-    for (int c = 0; c < kBodyCapsules; ++c) {
-      if (!matched[c]) continue;
-      const Vec3& a = placed.joints[index(capsules[c].a)];
-      const Vec3& b = placed.joints[index(capsules[c].b)];
-      const Vec3 ab = b - a;
-      const double len2 = ab.squaredNorm();
-      const double t = len2 > 0 ? std::clamp((p - a).dot(ab) / len2, 0.0, 1.0) : 0.0;
-      const Vec3 q = a + t * ab;
-      const double d = (p - q).norm() - capsules[c].radius;
-      if (d < best) best = d, nearest = c, along = t, onAxis = q;
+    for (int k = 0; k < count; ++k) {
+      const Segment& s = segments[static_cast<size_t>(k)];
+      const double t = s.length2 > 0 ? std::clamp((p - s.a).dot(s.ab) / s.length2, 0.0, 1.0) : 0.0;
+      const Vec3 q = s.a + t * s.ab;
+      const double d = (p - q).norm() - s.radius;
+      if (d < best) best = d, nearest = &s, along = t, onAxis = q;
     }
     PoseRow row = PoseRow::Zero();
-    if (nearest < 0 || best > settings.reach) {
+    if (nearest == nullptr || best > settings.reach) {
       // Not the body's, as far as this pose goes: it costs as much as a point at the reach, and
       // pulls nothing; a pose that explains it does better.
       equations.add(row, settings.reach, settings.weight, settings.huber);
       continue;
     }
-    const Capsule& capsule = capsules[static_cast<size_t>(nearest)];
-    const uint32_t unknowns = unknownsMoving(capsule.a) | unknownsMoving(capsule.b);
+    const Capsule& capsule = capsules[static_cast<size_t>(nearest->capsule)];
+    const uint32_t unknowns = nearest->unknowns;
     double values[kPoseDofs] = {};
     if (equations.withDerivatives) {
       const Vec3 offset = p - onAxis;
