@@ -1,7 +1,8 @@
 #include "tracker/src/skeleton_fit.h"
 
 #include "tracker/src/floor_plane.h"
-#include "tracker/src/order_statistics.h"
+#include "tracker/src/joint_confidence.h"
+#include "tracker/src/standing_start.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
@@ -84,29 +85,11 @@ bool SkeletonFit::update(const PersonView& view) {
 // A first pose: upright, facing the sensor, arms and legs hanging, the trunk placed under the top of
 // the head; the fit and the extremities take it from there.
 void SkeletonFit::start(const PersonView&) {
-  const auto& pts = body_points_.points;
-  std::vector<double> heights(pts.size());
-  for (size_t i = 0; i < pts.size(); ++i) heights[i] = pts[i].dot(up_);
-  const double top = quantile(heights, kTopOfBodyShare);
-  const double headRadius = capsules_[capsuleOf(capsules_, 0, 0)].radius;
-  const double chestRadius = capsules_[0].radius;
-  const double torsoHeight = top - headRadius - body_.headToNeck - body_.neckToTorso;
-
-  std::vector<double> xs, ys, zs;
-  for (size_t i = 0; i < pts.size(); ++i)
-    if (std::abs(heights[i] - torsoHeight) < 120)
-      xs.push_back(pts[i].x()), ys.push_back(pts[i].y()), zs.push_back(pts[i].z());
-  if (xs.empty())
-    for (const Vec3& p : pts) xs.push_back(p.x()), ys.push_back(p.y()), zs.push_back(p.z());
-  Vec3 band(median(xs), median(ys), median(zs));
-  Vec3 torso = band + up_ * (torsoHeight - band.dot(up_)) + band.normalized() * (2.0 / 3.0 * chestRadius);
-
-  Vec3 side = Vec3(-1, 0, 0) - up_ * (-up_.x());
-  side.normalize();
-  trunk_.col(0) = side;
-  trunk_.col(1) = up_;
-  trunk_.col(2) = side.cross(up_);
-  joints_[index(Joint::Torso)] = torso;
+  const StandingStart standing = standingAt(
+      body_points_.points, up_, body_, capsules_[capsuleOf(capsules_, 0, 0)].radius, capsules_[0].radius);
+  trunk_ = standing.trunk;
+  const Vec3 side = trunk_.col(0);
+  joints_[index(Joint::Torso)] = standing.torso;
   placeTrunk();
   for (int c = 0; c < kChains; ++c) {
     const ChainJoints& cj = kChainJoints[c];
@@ -419,36 +402,10 @@ void SkeletonFit::fitChain(int c) {
            joints_[index(cj.end)]);
 }
 void SkeletonFit::publish(const PersonView& view) {
-  const DepthGrid& grid = view.grid;
-  const float minX = grid.colFactor.front(), maxX = grid.colFactor.back();
-  const float maxY = grid.rowFactor.front(), minY = grid.rowFactor.back();
-  // Radius that each joint's support is counted in: its capsule's.
-  std::array<double, kJoints> radius;
-  radius.fill(capsules_[0].radius);
-  for (const Capsule& cap : capsules_) {
-    if (cap.chain < 0) continue;
-    radius[index(cap.b)] = cap.radius;
-    if (cap.bone == 0 && cap.a != cap.b)
-      radius[index(cap.a)] = std::min(radius[index(cap.a)], cap.radius * 1.5);
-  }
-  std::array<int, kJoints> support{};
-  for (const Vec3& p : body_points_.points)
-    for (int j = 0; j < kJoints; ++j)
-      if ((p - joints_[j]).norm() <= radius[j] + settings_.supportMargin) ++support[j];
-  for (int j = 0; j < kJoints; ++j) {
-    const Vec3& p = joints_[j];
-    JointEstimate& out = skeleton_.joints[j];
-    out.position = toPoint(p);
-    const bool inPicture = p.z() > 0 && p.x() / p.z() >= minX && p.x() / p.z() <= maxX &&
-                           p.y() / p.z() >= minY && p.y() / p.z() <= maxY;
-    out.confidence = !inPicture ? kNotInView : support[j] >= settings_.supportPoints ? kSeen : kInferred;
-  }
+  publishSkeleton(joints_, supportRadii(capsules_), body_points_.points, view.grid, trunk_,
+                  {settings_.supportPoints, settings_.supportMargin}, skeleton_);
   for (int c = 1; c < kChains; ++c)
     if (endCut_[c]) skeleton_.joints[index(kChainJoints[c].end)].confidence = kNotInView;
-  const Mat3 axes = (Mat3() << -trunk_.col(0), trunk_.col(1), -trunk_.col(2)).finished();
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) skeleton_.torsoAxes[r * 3 + c] = static_cast<float>(axes(r, c));
-  skeleton_.torsoAxesConfidence = skeleton_[Joint::Torso].confidence;
 }
 
 }  // namespace tracker

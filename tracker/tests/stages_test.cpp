@@ -224,18 +224,21 @@ TEST(MergedUsers, TwoUsersWhoStepTogetherAreSharedOutAlongTheCrease) {
   EXPECT_GE(shares.right, 0.97);
 }
 
+// One person at 2.5 m in the middle, another 0.45 m behind and `behindX` to the side.
+DrawnScene oneBehindAnother(double behindX, double frontHeight, double behindHeight) {
+  DrawnScene s;
+  s.floor = false;
+  s.person(1, 0, 2500, frontHeight);
+  s.person(2, behindX, 2950, behindHeight);
+  return s;
+}
+
 TEST(MergedUsers, AUserMissingForAMomentIsToldApartFromTheOneTheyShowAgainBeside) {
   // The one behind was no user last frame (hidden a moment); now they show again beside the one in
   // front, 0.45 m farther, in one part with them (seen from the side, two bodies that close in
   // depth join at their outlines).
-  auto scene = [](double behindX) {
-    DrawnScene s;
-    s.floor = false;
-    s.person(1, 0, 2500, 1700);
-    s.person(2, behindX, 2950, 1700);
-    return s;
-  };
-  const Drawn before = drawAndReduce(scene(250)), now = drawAndReduce(scene(280));
+  const Drawn before = drawAndReduce(oneBehindAnother(250, 1700, 1700)),
+              now = drawAndReduce(oneBehindAnother(280, 1700, 1700));
   std::vector<uint32_t> lastUsers = cellOwners(before, 640);
   std::replace(lastUsers.begin(), lastUsers.end(), 2u, 0u);
   const std::vector<uint32_t> truth = cellOwners(now, 640);
@@ -267,14 +270,8 @@ TEST(MergedUsers, AUserWhoTookCellsOfTheOneBehindStaysApartFromThem) {
   // user the lower body of the one behind (shown only beside the short one's legs). Those cells pull
   // the mean depth of the short one's user within the body-piece distance of the one behind; most
   // of its cells still lie 450 mm nearer.
-  auto scene = [](double behindX) {
-    DrawnScene s;
-    s.floor = false;
-    s.person(1, 0, 2500, 1300);
-    s.person(2, behindX, 2950, 1800);
-    return s;
-  };
-  const Drawn before = drawAndReduce(scene(180)), now = drawAndReduce(scene(200));
+  const Drawn before = drawAndReduce(oneBehindAnother(180, 1300, 1800)),
+              now = drawAndReduce(oneBehindAnother(200, 1300, 1800));
   std::vector<uint32_t> lastUsers = cellOwners(before, 640);
   const std::vector<uint32_t> truth = cellOwners(now, 640);
   const int lowerBody = before.grid.height * 3 / 10;  // grid row: about the tall one's waist

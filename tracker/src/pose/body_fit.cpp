@@ -1,6 +1,7 @@
 #include "tracker/src/pose/body_fit.h"
 
-#include "tracker/src/order_statistics.h"
+#include "tracker/src/joint_confidence.h"
+#include "tracker/src/standing_start.h"
 
 #include <Eigen/Geometry>
 
@@ -103,67 +104,24 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
 }
 
 Pose BodyFit::standingAtPoints(const Vec3& up) const {
-  const auto& pts = points_.points;
-  std::vector<double> heights(pts.size());
-  for (size_t i = 0; i < pts.size(); ++i) heights[i] = pts[i].dot(up);
-  const BodyProportions& body = objective_.body;
-  const double top = quantile(heights, kTopOfBodyShare);
   auto radiusOf = [&](Joint a, Joint b) {
     for (const Capsule& c : objective_.capsules)
       if (c.a == a && c.b == b) return c.radius;
     return 0.0;
   };
-  const double headRadius = radiusOf(Joint::Head, Joint::Head);
-  const double chestRadius = radiusOf(Joint::Neck, Joint::Torso);
-  const double torsoHeight = top - headRadius - body.headToNeck - body.neckToTorso;
-  std::vector<double> xs, ys, zs;
-  for (size_t i = 0; i < pts.size(); ++i)
-    if (std::abs(heights[i] - torsoHeight) < 120)
-      xs.push_back(pts[i].x()), ys.push_back(pts[i].y()), zs.push_back(pts[i].z());
-  if (xs.empty())
-    for (const Vec3& p : pts) xs.push_back(p.x()), ys.push_back(p.y()), zs.push_back(p.z());
-  const Vec3 band(median(xs), median(ys), median(zs));
+  const StandingStart standing =
+      standingAt(points_.points, up, objective_.body, radiusOf(Joint::Head, Joint::Head),
+                 radiusOf(Joint::Neck, Joint::Torso));
   Pose pose;
-  pose.torso = band + up * (torsoHeight - band.dot(up)) + band.normalized() * (2.0 / 3.0 * chestRadius);
-  const Vec3 side = (Vec3(-1, 0, 0) - up * (-up.x())).normalized();
-  pose.trunk.col(0) = side;
-  pose.trunk.col(1) = up;
-  pose.trunk.col(2) = side.cross(up);
+  pose.torso = standing.torso;
+  pose.trunk = standing.trunk;
   return pose;
 }
 
 void BodyFit::publish(const PersonView& view) {
   const PlacedBody placed = place(objective_.body, pose_);
-  const DepthGrid& grid = view.grid;
-  const float minX = grid.colFactor.front(), maxX = grid.colFactor.back();
-  const float maxY = grid.rowFactor.front(), minY = grid.rowFactor.back();
-  // Radius that each joint's support is counted in: that of the capsule it ends.
-  std::array<double, kJoints> radius;
-  radius.fill(objective_.capsules[0].radius);
-  for (const Capsule& cap : objective_.capsules) {
-    if (cap.chain < 0) continue;
-    radius[index(cap.b)] = cap.radius;
-    if (cap.bone == 0 && cap.a != cap.b)
-      radius[index(cap.a)] = std::min(radius[index(cap.a)], cap.radius * 1.5);
-  }
-  std::array<int, kJoints> support{};
-  for (const Vec3& p : points_.points)
-    for (int j = 0; j < kJoints; ++j)
-      if ((p - placed.joints[j]).norm() <= radius[j] + settings_.supportMargin) ++support[j];
-  for (int j = 0; j < kJoints; ++j) {
-    const Vec3& p = placed.joints[j];
-    JointEstimate& out = skeleton_.joints[j];
-    out.position = toPoint(p);
-    const bool inPicture = p.z() > 0 && p.x() / p.z() >= minX && p.x() / p.z() <= maxX &&
-                           p.y() / p.z() >= minY && p.y() / p.z() <= maxY;
-    out.confidence = !inPicture ? kNotInView : support[j] >= settings_.supportPoints ? kSeen : kInferred;
-  }
-  // OpenNI's torso axes: towards the Right joints, up, backwards.
-  const Mat3& t = placed.trunk;
-  const Mat3 axes = (Mat3() << -t.col(0), t.col(1), -t.col(2)).finished();
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) skeleton_.torsoAxes[r * 3 + c] = static_cast<float>(axes(r, c));
-  skeleton_.torsoAxesConfidence = skeleton_[Joint::Torso].confidence;
+  publishSkeleton(placed.joints, supportRadii(objective_.capsules), points_.points, view.grid, placed.trunk,
+                  {settings_.supportPoints, settings_.supportMargin}, skeleton_);
 }
 
 }  // namespace tracker
