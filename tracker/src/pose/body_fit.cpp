@@ -34,7 +34,8 @@ bool BodyFit::update(const PersonView& view) {
                                     [&](int c) { return c / view.grid.width == view.grid.height - 1; });
   for (int c = 0; c < kBodyCapsules; ++c) {
     const int chain = objective_.capsules[static_cast<size_t>(c)].chain;
-    objective_.matched[static_cast<size_t>(c)] = !(cutBelow && (chain == 3 || chain == 4));
+    const bool leg = chain == static_cast<int>(Chain::LeftLeg) || chain == static_cast<int>(Chain::RightLeg);
+    objective_.matched[static_cast<size_t>(c)] = !(cutBelow && leg);
   }
   objective_.silhouette = &silhouette_;
   objective_.floor = view.floor ? std::optional<FloorPlane>(*view.floor) : std::nullopt;
@@ -95,12 +96,10 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
     aimed = best;
   }
   if (!moved) return pose;
-  double refitted = 0;
-  const Pose out = solvePose(objective_, aimed, settings_.jointSteps).pose;
-  refitted = costOf(out);
-  if (refitted >= cost) return pose;
-  cost = refitted;
-  return out;
+  const PoseSolution refitted = solvePose(objective_, aimed, settings_.jointSteps);
+  if (refitted.cost >= cost) return pose;
+  cost = refitted.cost;
+  return refitted.pose;
 }
 
 Pose BodyFit::standingAtPoints(const Vec3& up) const {
