@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tracker {
 
@@ -42,17 +43,20 @@ bool BodyFit::update(const PersonView& view) {
   const Vec3 up =
       view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();
 
-  double freshCost = 0, cost = 0;
   objective_.predicted.reset();
-  if (started_) objective_.predicted = place(objective_.body, pose_).joints;
-  const Pose fresh = solveFrom(standingAtPoints(up), freshCost);
+  double cost = 0;
   if (!started_) {
-    pose_ = fresh, cost = freshCost;
+    pose_ = solveFrom(standingAtPoints(up), cost);
+    framesSinceFreshStart_ = 0;
   } else {
-    double lastCost = 0;
-    const Pose followed = solveFrom(pose_, lastCost);
-    pose_ = lastCost <= freshCost ? followed : fresh;
-    cost = std::min(lastCost, freshCost);
+    objective_.predicted = place(objective_.body, pose_).joints;
+    pose_ = solveFrom(pose_, cost);
+    if (++framesSinceFreshStart_ >= settings_.freshStartEvery) {
+      framesSinceFreshStart_ = 0;
+      double freshCost = 0;
+      const Pose fresh = solveFrom(standingAtPoints(up), freshCost);
+      if (freshCost < cost) pose_ = fresh, cost = freshCost;
+    }
   }
   pose_ = reachForExtremities(pose_, cost, !cutBelow);
   started_ = true;
@@ -88,7 +92,9 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
     const bool leg = limb.hinge == Hinge::LeftKnee || limb.hinge == Hinge::RightKnee;
     if (leg && !legsInView) continue;
     Pose best = aimed;
+    const PlacedBody placed = place(objective_.body, aimed);
     for (const Extremity& e : extremities_) {
+      if (distanceToSurface(placed, e.blob) < settings_.explainedExtremity) continue;
       const Pose candidate = aimLimb(objective_.body, aimed, limb, e.blob);
       const double c = costOf(candidate);
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
@@ -100,6 +106,15 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
   if (refitted.cost >= cost) return pose;
   cost = refitted.cost;
   return refitted.pose;
+}
+
+double BodyFit::distanceToSurface(const PlacedBody& placed, const Vec3& p) const {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const Capsule& c : objective_.capsules) {
+    const Vec3 onAxis = closestOnSegment(p, placed.joints[index(c.a)], placed.joints[index(c.b)]);
+    nearest = std::min(nearest, (p - onAxis).norm() - c.radius);
+  }
+  return nearest;
 }
 
 Pose BodyFit::standingAtPoints(const Vec3& up) const {

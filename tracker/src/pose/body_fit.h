@@ -23,6 +23,12 @@ struct BodyFitSettings {
   GeodesicSettings geodesic;
   int minPoints = 40;   // grid cells: fewer and the person counts as out of view
   int maxPoints = 350;  // the points are thinned evenly to at most this many
+  // The body standing at its points is tried again every this many frames (the last frame's pose
+  // nearly always fits better; this is how a body lost as a whole comes back).
+  int freshStartEvery = 8;  // frames
+  // An extremity nearer than this to the body's surface is already explained: no limb is aimed
+  // at it.
+  double explainedExtremity = 0;  // mm
   // A joint is seen when at least supportPoints points lie within its capsule's radius plus
   // supportMargin of it.
   int supportPoints = 3;
@@ -44,6 +50,7 @@ class BodyFit {
   Pose standingAtPoints(const Vec3& up) const;
   Pose solveFrom(const Pose& start, double& cost) const;
   double costOf(const Pose& pose) const;
+  double distanceToSurface(const PlacedBody& placed, const Vec3& p) const;
   Pose reachForExtremities(const Pose& pose, double& cost, bool legsInView);
   void publish(const PersonView& view);
 
@@ -55,6 +62,7 @@ class BodyFit {
   std::vector<Extremity> extremities_;
   Pose pose_;
   bool started_ = false;
+  int framesSinceFreshStart_ = 0;
   Skeleton skeleton_;
 };
 
