@@ -1,6 +1,7 @@
 #include "tracker/src/pose/data_term.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tracker {
@@ -11,7 +12,7 @@ void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, cons
   // Each matched capsule's segment, once for all points.
   struct Segment {
     Vec3 a, ab;
-    double length2, radius;
+    double inverseLength2, radius;  // 1/|ab|², 0 for a sphere
     int capsule;
     uint32_t unknowns;
   };
@@ -23,35 +24,45 @@ void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, cons
     const Vec3& a = placed.joints[index(capsule.a)];
     const Vec3 ab = placed.joints[index(capsule.b)] - a;
     const double len2 = ab.squaredNorm();
-    segments[static_cast<size_t>(count++)] = {
-        a, ab, len2, capsule.radius, c, unknownsMoving(capsule.a) | unknownsMoving(capsule.b)};
+    segments[static_cast<size_t>(count++)] = {a,
+                                              ab,
+                                              len2 > 0 ? 1 / len2 : 0.0,
+                                              capsule.radius,
+                                              c,
+                                              unknownsMoving(capsule.a) | unknownsMoving(capsule.b)};
   }
   for (const Vec3& p : points) {
+    // The nearest surface, comparing squared distances to the axes: the root is taken only when a
+    // capsule comes nearer than the best so far.
     double best = std::numeric_limits<double>::infinity();
     const Segment* nearest = nullptr;
     double along = 0;  // where on the nearest capsule's segment, 0 at a, 1 at b
     Vec3 onAxis;
     for (int k = 0; k < count; ++k) {
       const Segment& s = segments[static_cast<size_t>(k)];
-      const double t = s.length2 > 0 ? std::clamp((p - s.a).dot(s.ab) / s.length2, 0.0, 1.0) : 0.0;
+      const double reach = best + s.radius;  // the axis must come nearer than this
+      if (reach <= 0) continue;
+      const double t = std::clamp((p - s.a).dot(s.ab) * s.inverseLength2, 0.0, 1.0);
       const Vec3 q = s.a + t * s.ab;
-      const double d = (p - q).norm() - s.radius;
-      if (d < best) best = d, nearest = &s, along = t, onAxis = q;
+      const double d2 = (p - q).squaredNorm();
+      if (d2 >= reach * reach) continue;
+      best = std::sqrt(d2) - s.radius, nearest = &s, along = t, onAxis = q;
     }
-    PoseRow row = PoseRow::Zero();
     if (nearest == nullptr || best > settings.reach) {
       // Not the body's, as far as this pose goes: it costs as much as a point at the reach, and
       // pulls nothing; a pose that explains it does better.
-      equations.add(row, settings.reach, settings.weight, settings.huber);
+      equations.addSparse(0, nullptr, settings.reach, settings.weight, settings.huber);
       continue;
     }
     const Capsule& capsule = capsules[static_cast<size_t>(nearest->capsule)];
     const uint32_t unknowns = nearest->unknowns;
-    double values[kPoseDofs] = {};
+    double values[kPoseDofs];
     if (equations.withDerivatives) {
       const Vec3 offset = p - onAxis;
       const double size = offset.norm();
-      if (size > 1e-9) {
+      if (size <= 1e-9) {
+        std::fill(values, values + kPoseDofs, 0.0);  // on the axis: no normal to move along
+      } else {
         // The surface point moves with the segment; the residual by its move along the normal.
         const Vec3 normal = offset / size;
         const auto& ja = jacobians[index(capsule.a)];

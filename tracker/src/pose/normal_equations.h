@@ -13,7 +13,7 @@ namespace tracker {
 using PoseRow = Eigen::Matrix<double, 1, kPoseDofs>;
 
 struct NormalEquations {
-  PoseMatrix jtj = PoseMatrix::Zero();
+  PoseMatrix jtj = PoseMatrix::Zero();  // symmetric: only its lower triangle is summed
   PoseVector jtr = PoseVector::Zero();
   double cost = 0;
   bool withDerivatives = true;  // false: only the cost is summed (trying a step)
@@ -34,7 +34,7 @@ struct NormalEquations {
     cost += weight * (inner ? 0.5 * residual * residual : huber * (size - 0.5 * huber));
     if (!withDerivatives) return;
     const double w = weight * (inner ? 1.0 : huber / size);  // reweighted: the robust term's slope
-    jtj.noalias() += w * row.transpose() * row;
+    jtj.selfadjointView<Eigen::Lower>().rankUpdate(row.transpose(), w);
     jtr.noalias() += w * row.transpose() * residual;
   }
 
@@ -54,7 +54,7 @@ struct NormalEquations {
     for (int p = 0; p < n; ++p) {
       const double wv = w * values[p];
       jtr(at[p]) += wv * residual;
-      for (int q = 0; q < n; ++q) jtj(at[p], at[q]) += wv * values[q];
+      for (int q = 0; q <= p; ++q) jtj(at[p], at[q]) += wv * values[q];
     }
   }
 };

@@ -14,7 +14,7 @@ PoseSolution solvePose(const PoseObjective& objective, const Pose& start, const 
   out.startCost = out.cost = equations.cost;
   double lambda = settings.damping;
   for (int it = 0; it < settings.iterations; ++it) {
-    PoseMatrix a = equations.jtj;
+    PoseMatrix a = equations.jtj;  // the solver reads the lower triangle only
     a.diagonal() += lambda * equations.jtj.diagonal() + PoseVector::Constant(settings.minDiagonal);
     PoseVector step = PoseVector::Zero();
     if (free == FreeUnknowns::RootOnly)

@@ -16,21 +16,24 @@ void Silhouette::build(const DepthGrid& depth, const std::vector<uint32_t>& user
     if (userCells[c] == user) isUser[c] = 1, distance[c] = 0;
   // Two passes of a chamfer distance: down and right, then up and left.
   const float diagonal = std::sqrt(2.0F);
-  auto relax = [&](int x, int y, int dx, int dy, float step) {
-    const int nx = x + dx, ny = y + dy;
-    if (nx < 0 || ny < 0 || nx >= w || ny >= h) return;
-    float& d = distance[static_cast<size_t>(y) * w + x];
-    d = std::min(d, distance[static_cast<size_t>(ny) * w + nx] + step);
-  };
+  float* d = distance.data();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      relax(x, y, -1, 0, 1), relax(x, y, 0, -1, 1);
-      relax(x, y, -1, -1, diagonal), relax(x, y, 1, -1, diagonal);
+      const size_t i = static_cast<size_t>(y) * w + x;
+      if (x > 0) d[i] = std::min(d[i], d[i - 1] + 1);
+      if (y == 0) continue;
+      d[i] = std::min(d[i], d[i - w] + 1);
+      if (x > 0) d[i] = std::min(d[i], d[i - w - 1] + diagonal);
+      if (x < w - 1) d[i] = std::min(d[i], d[i - w + 1] + diagonal);
     }
   for (int y = h - 1; y >= 0; --y)
     for (int x = w - 1; x >= 0; --x) {
-      relax(x, y, 1, 0, 1), relax(x, y, 0, 1, 1);
-      relax(x, y, 1, 1, diagonal), relax(x, y, -1, 1, diagonal);
+      const size_t i = static_cast<size_t>(y) * w + x;
+      if (x < w - 1) d[i] = std::min(d[i], d[i + 1] + 1);
+      if (y == h - 1) continue;
+      d[i] = std::min(d[i], d[i + w] + 1);
+      if (x < w - 1) d[i] = std::min(d[i], d[i + w + 1] + diagonal);
+      if (x > 0) d[i] = std::min(d[i], d[i + w - 1] + diagonal);
     }
 }
 
