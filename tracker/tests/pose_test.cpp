@@ -1,5 +1,7 @@
 // The whole-body fit's model and solver on bodies made from the model itself: the points are
 // exactly the surface of a known pose, so whatever the fit misses is the fit's own fault.
+#include "tracker/src/pose/body_girth.h"
+#include "tracker/src/pose/legs_in_view.h"
 #include "tracker/src/pose/pose_solver.h"
 
 #include <Eigen/Geometry>
@@ -115,9 +117,13 @@ TEST(PoseModel, ALimbAimedAtAPointItCanReachEndsThere) {
 
 // The surface of the body in `pose` as a sensor at the origin sees it: points on each capsule that
 // face the sensor and lie inside no other capsule, about `spacing` apart.
-std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, double spacing = 25) {
+// A girth other than 1 scales every capsule but the head's.
+std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, double spacing = 25,
+                              double girth = 1) {
   const PlacedBody placed = place(body, pose);
-  const auto capsules = bodyFitCapsules(body);
+  auto capsules = bodyFitCapsules(body);
+  for (Capsule& c : capsules)
+    if (c.a != Joint::Head || c.b != Joint::Head) c.radius *= girth;
   auto inside = [&](const Vec3& p, int except) {
     for (int c = 0; c < kBodyCapsules; ++c) {
       if (c == except) continue;
@@ -145,6 +151,56 @@ std::vector<Vec3> surfaceSeen(const BodyProportions& body, const Pose& pose, dou
       }
   }
   return out;
+}
+
+// A person cut by the picture's lower edge keeps their legs unless the cut lies above the hips.
+TEST(LegsInView, OnlyACutAboveTheHipsTakesTheLegsOutOfView) {
+  const BodyProportions body;
+  Pose standing;
+  standing.torso = {0, 0, 3000};
+  const std::vector<Vec3> whole = surfaceSeen(body, standing);
+  const PlacedBody placed = place(body, standing);
+  const double feet = placed.joints[index(Joint::LeftFoot)].y(),
+               hips = placed.joints[index(Joint::LeftHip)].y();
+  const double knees = placed.joints[index(Joint::LeftKnee)].y(),
+               chest = placed.joints[index(Joint::Torso)].y();
+  struct Case {
+    const char* name;
+    double cutAt;  // mm: what lies below is out of the picture
+    bool cut, legs;
+  } cases[] = {
+      {"whole body in the picture", feet - 100, false, true},
+      {"cut at the shins", (feet + knees) / 2, true, true},
+      {"cut at the knees", knees, true, true},
+      {"cut at the waist", (hips + chest) / 2, true, false},
+      {"cut at the chest", chest, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Vec3> seen;
+    for (const Vec3& p : whole)
+      if (p.y() > c.cutAt) seen.push_back(p);
+    EXPECT_EQ(legsInView(seen, c.cut, Vec3::UnitY(), body), c.legs) << c.name;
+  }
+}
+
+// A slim or a broad body of one height: the girth learned from its points is its own, though the
+// pose it starts from was fitted with the girth its height gives, and so stands too near or too far.
+TEST(BodyGirth, LearnsHowThickTheBodyIs) {
+  const BodyProportions body;
+  const Pose truth = movingPose();
+  for (const double girth : {0.9, 1.0, 1.3, 1.6}) {
+    PoseObjective objective(body);
+    objective.points = surfaceSeen(body, truth, 25, girth);
+    GirthSettings settings;
+    settings.framesToLearn = 3;
+    BodyGirth learned(objective.capsules, settings);
+    Pose fitted = truth;  // the front of a body of girth 1 on the points
+    fitted.torso.z() -= (girth - 1) * objective.capsules[0].radius;
+    while (learned.learning()) learned.learn(objective, fitted);
+    EXPECT_NEAR(learned.girth(), girth, 0.05) << "girth " << girth;
+    const double chest = objective.capsules[0].radius / bodyFitCapsules(body)[0].radius;
+    EXPECT_NEAR(chest, learned.girth(), 1e-12) << "the objective keeps the girth learned";
+  }
 }
 
 double meanJointError(const BodyProportions& body, const Pose& a, const Pose& b) {

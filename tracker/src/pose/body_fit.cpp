@@ -12,7 +12,10 @@
 namespace tracker {
 
 BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings)
-    : settings_(settings), objective_(body), geodesic_(settings.geodesic) {
+    : settings_(settings),
+      objective_(body),
+      girth_(objective_.capsules, settings.girth),
+      geodesic_(settings.geodesic) {
   objective_.settings = settings.objective;
 }
 
@@ -29,19 +32,18 @@ bool BodyFit::update(const PersonView& view) {
   objective_.points.clear();
   for (size_t i = 0; i < n; i += every) objective_.points.push_back(points_.points[i]);
   silhouette_.build(view.grid, view.userCells, view.user);
-  // Cut by the picture's lower edge (someone sitting close at a desk): what lies along that edge is
-  // the trunk's or what it rests on, and the legs, out of view, take no points.
-  const bool cutBelow = std::any_of(points_.cells.begin(), points_.cells.end(),
-                                    [&](int c) { return c / view.grid.width == view.grid.height - 1; });
+  const Vec3 up =
+      view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();
+  const bool cutByLowerEdge = std::any_of(points_.cells.begin(), points_.cells.end(),
+                                          [&](int c) { return c / view.grid.width == view.grid.height - 1; });
+  const bool legs = legsInView(points_.points, cutByLowerEdge, up, objective_.body, settings_.legs);
   for (int c = 0; c < kBodyCapsules; ++c) {
     const int chain = objective_.capsules[static_cast<size_t>(c)].chain;
     const bool leg = chain == static_cast<int>(Chain::LeftLeg) || chain == static_cast<int>(Chain::RightLeg);
-    objective_.matched[static_cast<size_t>(c)] = !(cutBelow && leg);
+    objective_.matched[static_cast<size_t>(c)] = legs || !leg;
   }
   objective_.silhouette = &silhouette_;
   objective_.floor = view.floor ? std::optional<FloorPlane>(*view.floor) : std::nullopt;
-  const Vec3 up =
-      view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();
 
   objective_.predicted.reset();
   double cost = 0;
@@ -58,7 +60,8 @@ bool BodyFit::update(const PersonView& view) {
       if (freshCost < cost) pose_ = fresh, cost = freshCost;
     }
   }
-  pose_ = reachForExtremities(pose_, cost, !cutBelow);
+  pose_ = reachForExtremities(pose_, cost, legs);
+  girth_.learn(objective_, pose_);
   started_ = true;
   publish(view);
   return true;

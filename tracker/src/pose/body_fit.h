@@ -8,6 +8,8 @@
 #include "tracker/src/body_points.h"
 #include "tracker/src/geodesic.h"
 #include "tracker/src/person_view.h"
+#include "tracker/src/pose/body_girth.h"
+#include "tracker/src/pose/legs_in_view.h"
 #include "tracker/src/pose/pose_solver.h"
 #include "tracker/src/pose/silhouette.h"
 #include "tracker/src/skeleton.h"
@@ -21,6 +23,7 @@ struct BodyFitSettings {
   PoseSolverSettings wholeBodySteps{3};  // the body moved as one piece
   PoseSolverSettings jointSteps{6};      // then every joint
   GeodesicSettings geodesic;
+  GirthSettings girth;
   int minPoints = 40;   // grid cells: fewer and the person counts as out of view
   int maxPoints = 350;  // the points are thinned evenly to at most this many
   // The body standing at its points is tried again every this many frames (the last frame's pose
@@ -32,6 +35,7 @@ struct BodyFitSettings {
   // A joint is seen when at least supportPoints points lie within its capsule's radius plus
   // supportMargin of it.
   int supportPoints = 3;
+  LegsInViewSettings legs;
   double supportMargin = 40;  // mm
 };
 
@@ -56,6 +60,7 @@ class BodyFit {
 
   BodyFitSettings settings_;
   PoseObjective objective_;
+  BodyGirth girth_;
   BodyPoints points_;
   Silhouette silhouette_;
   Geodesic geodesic_;
