@@ -146,28 +146,62 @@ void BM_Skeleton(benchmark::State& state) {
 BENCHMARK(BM_Skeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The whole-body fit alone, on the same frames: started from the warm-up's calibrated proportions.
+// Frames of the calibrated people, segmented once.
+struct SegmentedFrames {
+  std::vector<std::pair<DepthGrid, std::vector<uint32_t>>> frames;
+  std::vector<std::optional<FloorPlane>> floors;
+  PersonView view(size_t k, uint32_t id) const {
+    return {frames[k].first, frames[k].second, id, floors[k] ? &*floors[k] : nullptr};
+  }
+};
+
+SegmentedFrames segmentAfterWarmUp(Tracker& t, const Stream& s) {
+  SegmentedFrames out;
+  for (size_t i = kWarmUpFrames; i < kWarmUpFrames + 2 * kStretch - 2; ++i) {
+    t.segment(s, i);
+    out.frames.emplace_back(t.segmenter().grid(), t.segmenter().userCells());
+    out.floors.push_back(t.segmenter().floor());
+  }
+  return out;
+}
+
 void BM_WholeBodySkeleton(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));
   Tracker t;
   if (!warmUp(t, s, state)) return;
-  std::vector<std::pair<DepthGrid, std::vector<uint32_t>>> frames;
-  std::vector<std::optional<FloorPlane>> floors;
-  for (size_t i = kWarmUpFrames; i < kWarmUpFrames + 2 * kStretch - 2; ++i) {
-    t.segment(s, i);
-    frames.emplace_back(t.segmenter().grid(), t.segmenter().userCells());
-    floors.push_back(t.segmenter().floor());
-  }
+  const SegmentedFrames f = segmentAfterWarmUp(t, s);
   std::map<uint32_t, BodyFit> fits;
   for (const auto& [id, fit] : t.fits()) fits.emplace(id, BodyFit(fit.body()));
+  // Past the first frames, where a fit also learns the person's girth: what a tracked person costs.
+  for (size_t k = 0; k < f.frames.size(); ++k)
+    for (auto& [id, fit] : fits) fit.update(f.view(k, id));
   size_t i = 0;
   for (auto _ : state) {
-    const size_t k = i++ % frames.size();
-    for (auto& [id, fit] : fits)
-      benchmark::DoNotOptimize(
-          fit.update({frames[k].first, frames[k].second, id, floors[k] ? &*floors[k] : nullptr}));
+    const size_t k = i++ % f.frames.size();
+    for (auto& [id, fit] : fits) benchmark::DoNotOptimize(fit.update(f.view(k, id)));
   }
 }
 BENCHMARK(BM_WholeBodySkeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A fit's first frames, while it learns the person's girth (GirthSettings::framesToLearn of them):
+// the time is per frame.
+void BM_WholeBodyFirstFrames(benchmark::State& state) {
+  const Stream s = drawStream(static_cast<int>(state.range(0)));
+  Tracker t;
+  if (!warmUp(t, s, state)) return;
+  const SegmentedFrames f = segmentAfterWarmUp(t, s);
+  const size_t learning = static_cast<size_t>(GirthSettings{}.framesToLearn);
+  for (auto _ : state) {
+    std::map<uint32_t, BodyFit> fits;
+    for (const auto& [id, fit] : t.fits()) fits.emplace(id, BodyFit(fit.body()));
+    for (size_t k = 0; k < learning; ++k)
+      for (auto& [id, fit] : fits) benchmark::DoNotOptimize(fit.update(f.view(k, id)));
+  }
+  state.counters["frame_ms"] =
+      benchmark::Counter(static_cast<double>(learning) / 1000,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WholeBodyFirstFrames)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SegmentationAndSkeleton(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));

@@ -192,11 +192,14 @@ TEST(BodyGirth, LearnsHowThickTheBodyIs) {
     PoseObjective objective(body);
     objective.points = surfaceSeen(body, truth, 25, girth);
     GirthSettings settings;
-    settings.framesToLearn = 3;
+    settings.framesToLearn = 10;  // enough to climb to the broadest
     BodyGirth learned(objective.capsules, settings);
     Pose fitted = truth;  // the front of a body of girth 1 on the points
     fitted.torso.z() -= (girth - 1) * objective.capsules[0].radius;
-    while (learned.learning()) learned.learn(objective, fitted);
+    while (learned.learning()) {  // as in the fit: the pose fitted again with the girth so far
+      learned.learn(objective, fitted);
+      fitted = solvePose(objective, fitted, PoseSolverSettings{3}, FreeUnknowns::RootOnly).pose;
+    }
     EXPECT_NEAR(learned.girth(), girth, 0.05) << "girth " << girth;
     const double chest = objective.capsules[0].radius / bodyFitCapsules(body)[0].radius;
     EXPECT_NEAR(chest, learned.girth(), 1e-12) << "the objective keeps the girth learned";
