@@ -3,6 +3,7 @@
 #include "tracker/src/pose/body_girth.h"
 #include "tracker/src/pose/legs_in_view.h"
 #include "tracker/src/pose/pose_solver.h"
+#include "tracker/src/pose/walking.h"
 
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>
@@ -203,6 +204,31 @@ TEST(BodyGirth, LearnsHowThickTheBodyIs) {
     EXPECT_NEAR(learned.girth(), girth, 0.05) << "girth " << girth;
     const double chest = objective.capsules[0].radius / bodyFitCapsules(body)[0].radius;
     EXPECT_NEAR(chest, learned.girth(), 1e-12) << "the objective keeps the girth learned";
+  }
+}
+
+// A body walking with its back to where it goes is turned the wrong way round; standing, stepping
+// sideways or walking forwards, it is not.
+TEST(Walking, OnlyABodyWalkingBackwardsIsTakenAsTurnedRound) {
+  const Vec3 up = Vec3::UnitY(), forward = -Vec3::UnitZ();  // facing the sensor
+  struct Case {
+    const char* name;
+    Vec3 perFrame;  // mm: the torso's move each frame
+    int frames;
+    bool backwards;
+  } cases[] = {
+      {"walking away, facing the sensor", {0, 0, 30}, 6, true},
+      {"walking towards the sensor", {0, 0, -30}, 6, false},
+      {"stepping sideways", {30, 0, 0}, 6, false},
+      {"walking away slowly (swaying)", {0, 0, 5}, 6, false},
+      {"falling or jumping (up and down only)", {0, 40, 0}, 6, false},
+      {"walking away, too few frames seen", {0, 0, 30}, 5, false},
+      {"walking away at an angle, facing the sensor", {20, 0, 25}, 6, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<Vec3> trail;
+    for (int k = 0; k < c.frames; ++k) trail.push_back(Vec3(0, 1000, 2500) + k * c.perFrame);
+    EXPECT_EQ(walksBackwards(trail, forward, up), c.backwards) << c.name;
   }
 }
 

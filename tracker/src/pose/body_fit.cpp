@@ -61,10 +61,35 @@ bool BodyFit::update(const PersonView& view) {
     }
   }
   pose_ = reachForExtremities(pose_, cost, legs);
+  ++framesFitted_;
+  faceWhereWalking(up, cost);
   girth_.learn(objective_, pose_);
   started_ = true;
   publish(view);
   return true;
+}
+
+// In a fit's first frames, a body walking backwards, as the fit has it, is turned round when the
+// turned body explains the points about as well: the first frame took it as facing the sensor.
+void BodyFit::faceWhereWalking(const Vec3& up, double& cost) {
+  torsoTrail_.push_back(pose_.torso);
+  if (torsoTrail_.size() > static_cast<size_t>(settings_.walking.frames))
+    torsoTrail_.erase(torsoTrail_.begin());
+  if (framesFitted_ > settings_.facingFrames ||
+      !walksBackwards(torsoTrail_, pose_.trunk.col(2), up, settings_.walking))
+    return;
+  Pose turned = pose_;
+  turned.trunk = Eigen::AngleAxisd(M_PI, up).toRotationMatrix() * pose_.trunk;
+  const auto predicted = objective_.predicted;
+  objective_.predicted.reset();  // the last frames were the wrong way round too
+  const double now = costOf(pose_);
+  double turnedCost = 0;
+  const Pose refitted = solveFrom(turned, turnedCost);
+  objective_.predicted = predicted;
+  if (turnedCost < now * settings_.turnedCostShare) {
+    pose_ = refitted, cost = turnedCost;
+    torsoTrail_.clear();
+  }
 }
 
 Pose BodyFit::solveFrom(const Pose& start, double& cost) const {

@@ -11,6 +11,7 @@
 #include "tracker/src/pose/body_girth.h"
 #include "tracker/src/pose/legs_in_view.h"
 #include "tracker/src/pose/pose_solver.h"
+#include "tracker/src/pose/walking.h"
 #include "tracker/src/pose/silhouette.h"
 #include "tracker/src/skeleton.h"
 
@@ -36,6 +37,12 @@ struct BodyFitSettings {
   // supportMargin of it.
   int supportPoints = 3;
   LegsInViewSettings legs;
+  // In a fit's first facingFrames frames, a body that walks backwards (walking.h) is turned round
+  // if the turned body, fitted again, costs less than turnedCostShare times the pose's cost (time
+  // term left out of both).
+  WalkingSettings walking;
+  int facingFrames = 60;  // 2 s at 30 fps
+  double turnedCostShare = 1.1;
   double supportMargin = 40;  // mm
 };
 
@@ -55,6 +62,7 @@ class BodyFit {
   Pose solveFrom(const Pose& start, double& cost) const;
   double costOf(const Pose& pose) const;
   double distanceToSurface(const PlacedBody& placed, const Vec3& p) const;
+  void faceWhereWalking(const Vec3& up, double& cost);
   Pose reachForExtremities(const Pose& pose, double& cost, bool legsInView);
   void publish(const PersonView& view);
 
@@ -68,6 +76,8 @@ class BodyFit {
   Pose pose_;
   bool started_ = false;
   int framesSinceFreshStart_ = 0;
+  int framesFitted_ = 0;
+  std::vector<Vec3> torsoTrail_;  // mm: the torso over the last frames
   Skeleton skeleton_;
 };
 
