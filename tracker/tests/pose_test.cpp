@@ -116,6 +116,33 @@ TEST(PoseModel, ALimbAimedAtAPointItCanReachEndsThere) {
   }
 }
 
+// The foot points where the knee faces, square to the shin: forward when standing, down when the
+// shin is raised behind, and it turns with the body.
+TEST(PoseModel, TheFootLiesAheadOfTheAnkleSquareToTheShin) {
+  const BodyProportions body;
+  const double ahead = 100;
+  Pose kneeling;  // left shin raised behind, level
+  kneeling.hinge[static_cast<size_t>(Hinge::LeftKnee)] = M_PI / 2;
+  Pose turned;  // turned a quarter about the upright: facing -x
+  turned.trunk = turnAbout({0, 1, 0}, M_PI / 2) * turned.trunk;
+  struct Case {
+    const char* name;
+    Pose pose;
+    Hinge knee;
+    Joint ankle;
+    Vec3 offset;  // mm: foot from ankle
+  } cases[] = {
+      {"standing, facing the sensor", Pose{}, Hinge::RightKnee, Joint::RightFoot, {0, 0, -ahead}},
+      {"shin raised behind", kneeling, Hinge::LeftKnee, Joint::LeftFoot, {0, -ahead, 0}},
+      {"turned a quarter", turned, Hinge::LeftKnee, Joint::LeftFoot, {-ahead, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PlacedBody placed = place(body, c.pose);
+    const Vec3 foot = footMiddle(placed, c.knee, ahead);
+    EXPECT_LT((foot - placed.joints[index(c.ankle)] - c.offset).norm(), 1e-6) << c.name;
+  }
+}
+
 // The surface of the body in `pose` as a sensor at the origin sees it: points on each capsule that
 // face the sensor and lie inside no other capsule, about `spacing` apart.
 // A girth other than 1 scales every capsule but the head's.

@@ -11,11 +11,12 @@
 //
 // --skeleton also calibrates and fits the nearest person's skeleton (the drawn person in a drawn
 // sequence) and draws it as yellow lines between the joints, the drawn person's true skeleton in
-// cyan, and leaves out the guide lines. A single raw frame is then shown kStillRepeats times, as a
-// person standing still, so that calibration can complete.
+// cyan, prints each fitted joint beside the true one, and leaves out the guide lines. A single raw frame is
+// then shown kStillRepeats times, as a person standing still, so that calibration can complete.
 #include "tracker/src/depth_files.h"
 #include "tracker/eval/corpus.h"
 #include "tracker/eval/drawn_sequences.h"
+#include "tracker/eval/joint_truth.h"
 #include "tracker/src/oni_reader.h"
 #include "tracker/eval/person_tracking.h"
 
@@ -190,6 +191,13 @@ int main(int argc, char** argv) {
       eval::JointPositions fitted;
       for (int j = 0; j < kJoints; ++j) fitted[j] = tracking.skeleton().joints[j].position;
       drawSkeleton(pic, camera, fitted, fitColour);
+      if (player && drawnFrame.personListed)
+        for (int j = 0; j < kJoints; ++j) {
+          const Point3 &a = fitted[j], &t = drawnFrame.truth[j];
+          std::printf("  %-14s fit %6.0f %6.0f %6.0f  truth %6.0f %6.0f %6.0f  off %5.0f %5.0f %5.0f mm\n",
+                      eval::jointName(static_cast<Joint>(j)), a.x, a.y, a.z, t.x, t.y, t.z, a.x - t.x,
+                      a.y - t.y, a.z - t.z);
+        }
     } else {
       std::printf("no skeleton in this frame\n");
     }

@@ -164,6 +164,10 @@ void BodyFit::publish(const PersonView& view) {
   const PlacedBody placed = place(objective_.body, pose_);
   publishSkeleton(placed.joints, supportRadii(objective_.capsules), points_.points, view.grid, placed.trunk,
                   {settings_.supportPoints, settings_.supportMargin}, skeleton_);
+  // Whether a foot is seen is judged at the ankle above: the floor hides the foot's own points.
+  const double ahead = settings_.footForward * objective_.body.height;
+  skeleton_[Joint::LeftFoot].position = toPoint(footMiddle(placed, Hinge::LeftKnee, ahead));
+  skeleton_[Joint::RightFoot].position = toPoint(footMiddle(placed, Hinge::RightKnee, ahead));
 }
 
 }  // namespace tracker

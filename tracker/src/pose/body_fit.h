@@ -44,6 +44,9 @@ struct BodyFitSettings {
   int facingFrames = 60;  // 2 s at 30 fps
   double turnedCostShare = 1.1;
   double supportMargin = 40;  // mm
+  // The foot joint lies this share of the height ahead of the ankle, towards the toes (an adult's
+  // foot is about 0.15 of the height long, the ankle near its back).
+  double footForward = 0.06;
 };
 
 class BodyFit {

@@ -19,7 +19,7 @@ struct LimitsTermSettings {
   double hingeMax = 2.6;  // 150°
   // Ball joints, rad: the largest turn from rest.
   std::array<double, kBallJoints> ballMax = {1.75, 0.9, 3.0, 3.0, 2.3, 2.3};  // spine, neck, shoulders, hips
-  double footHeight = 60;  // mm: the foot joint (the ankle) above the floor at least
+  double footHeight = 60;  // mm: the ankle (where the shin ends) above the floor at least
   // The head's distance from the neck, as a share of the calibrated one.
   double headLength[2] = {0.8, 1.4};
   double lengthWeight = 10;  // on residuals in mm

@@ -202,6 +202,11 @@ Pose aimLimb(const BodyProportions& body, const Pose& pose, const Limb& limb, co
   return out;
 }
 
+Vec3 footMiddle(const PlacedBody& placed, Hinge knee, double ahead) {
+  const HingeRow& row = kHingeRows[static_cast<size_t>(knee)];
+  return placed.joints[index(row.moves)] + ahead * placed.lowerSegment[static_cast<size_t>(knee)].col(2);
+}
+
 double rotationAngle(const Mat3& r) { return std::acos(std::clamp((r.trace() - 1) / 2, -1.0, 1.0)); }
 
 }  // namespace tracker

@@ -90,6 +90,10 @@ constexpr int kLimbCount = 4;
 // its bones allow, the rest unchanged; the limb bends its natural way (elbow forward, knee back).
 Pose aimLimb(const BodyProportions& body, const Pose& pose, const Limb& limb, const Vec3& target);
 
+// The shin ends at the ankle; OpenNI's foot joint is the foot's middle, `ahead` mm in front of the
+// ankle, square to the shin (the way the knee faces).
+Vec3 footMiddle(const PlacedBody& placed, Hinge knee, double ahead);
+
 // The angle (rad) of a rotation matrix, 0 to pi.
 double rotationAngle(const Mat3& r);
 
