@@ -1,4 +1,5 @@
-// tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] [--plot FILE]
+// tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] [--smoothing F] [--plot
+// FILE]
 //                           [--whole-body]
 //
 // Measures the open tracker's skeleton against known joints: the drawn sequences (drawn_sequences.h,
@@ -10,13 +11,17 @@
 // and unseen joints apart; per group of sequences each joint against its goal; the real frames'
 // marks. The mean offset (fitted minus true) shows a joint placed off in one direction throughout.
 // --plot writes the per-joint figures of both groups for bench/skeleton_accuracy.gp. --whole-body
-// measures the whole-body fit instead of the bone-by-bone one.
+// measures the whole-body fit instead of the bone-by-bone one. With the real frames (or --only
+// recording) it also holds the skeleton of user_new.oni to the person's surface.
 #include "tracker/src/depth_files.h"
+#include "tracker/src/oni_reader.h"
 #include "tracker/eval/drawn_sequences.h"
 #include "tracker/eval/joint_errors.h"
+#include "tracker/eval/joint_truth.h"
 #include "tracker/eval/person_tracking.h"
 #include "tracker/eval/real_marks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -237,6 +242,75 @@ void printRealFrames(const Options& o) {
       2 * marks.size(), mm(kRealHandGoalMm).c_str(), mm(k.mean).c_str(), mm(k.median).c_str());
 }
 
+// user_new.oni: a person rising near a wall at about 1 m, filling the picture, hands never in it.
+// Nothing marks its joints, so the skeleton is held to the person's own surface: each joint the fit
+// gives a confidence above 0 should lie within kRecordingGoalMm of the user's depth points. The 16
+// frames are played forwards, then backwards, kRecordingPasses times, so the person moves on
+// without jumping back.
+constexpr int kRecordingPasses = 12;
+constexpr double kRecordingGoalMm = 100;
+
+void printRecording(const Options& o) {
+  std::vector<DepthFrame> frames;
+  try {
+    frames = readOniDepth(o.data + "/user_new.oni");
+  } catch (const std::exception& e) {
+    std::printf("\n### user_new.oni\n\n%s\n", e.what());
+    return;
+  }
+  if (frames.empty()) return;
+  const DepthFrame& first = frames.front();
+  const Camera camera =
+      cameraFromFieldOfView(first.width, first.height, first.horizontalFov, first.verticalFov);
+  PersonTracking tracking({}, o.smoothing, o.method);
+  size_t played = 0, tracked = 0, framesMet = 0;
+  std::array<size_t, kJoints> given{}, met{};
+  std::array<std::vector<float>, kJoints> distances;
+  std::vector<Point3> surface;
+  for (int pass = 0; pass < kRecordingPasses; ++pass)
+    for (size_t k = 0; k < frames.size(); ++k) {
+      const DepthFrame& f = frames[pass % 2 == 0 ? k : frames.size() - 1 - k];
+      tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
+      ++played;
+      if (!tracking.tracked()) continue;
+      ++tracked;
+      surface.clear();
+      for (int y = 0; y < f.height; y += 2)
+        for (int x = 0; x < f.width; x += 2) {
+          const size_t i = static_cast<size_t>(y) * f.width + x;
+          if (tracking.labels()[i] != tracking.user() || f.mm[i] == 0) continue;
+          const double z = f.mm[i];
+          surface.push_back({static_cast<float>((x - camera.width / 2.0) / camera.fx * z),
+                             static_cast<float>((camera.height / 2.0 - y) / camera.fy * z),
+                             static_cast<float>(z)});
+        }
+      bool all = true;
+      for (int j = 0; j < kJoints; ++j) {
+        const JointEstimate& e = tracking.skeleton().joints[j];
+        if (e.confidence <= 0) continue;
+        double nearest = 1e9;
+        for (const Point3& p : surface) nearest = std::min(nearest, distanceMm(e.position, p));
+        ++given[j];
+        distances[j].push_back(static_cast<float>(nearest));
+        if (nearest <= kRecordingGoalMm) ++met[j];
+        else all = false;
+      }
+      framesMet += all;
+    }
+  std::printf(
+      "\n### user_new.oni\n\nPlayed forwards and backwards %d times (%zu frames); a skeleton in %zu. Frames "
+      "in which every joint with a confidence above 0 lies within %s mm of the person's depth points: "
+      "%zu of %zu (%s).\n\n"
+      "| Joint | frames with confidence above 0 | within %s mm | median distance mm |\n|---|---|---|---|\n",
+      kRecordingPasses, played, tracked, mm(kRecordingGoalMm).c_str(), framesMet, tracked,
+      percent(tracked ? static_cast<double>(framesMet) / static_cast<double>(tracked) : 0).c_str(),
+      mm(kRecordingGoalMm).c_str());
+  for (int j = 0; j < kJoints; ++j)
+    std::printf("| %s | %zu | %s | %s |\n", jointName(static_cast<Joint>(j)), given[j],
+                given[j] ? percent(static_cast<double>(met[j]) / static_cast<double>(given[j])).c_str() : "-",
+                given[j] ? mm(summarise(distances[j]).median).c_str() : "-");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,10 +326,10 @@ int main(int argc, char** argv) {
     else if (a == "--data" && value) o.data = argv[++i];
     else if (a == "--whole-body") o.method = SkeletonMethod::WholeBody;
     else {
-      std::fprintf(
-          stderr,
-          "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real] [--smoothing F] "
-          "[--plot FILE] [--data TESTDATA_DIR] [--whole-body]\n");
+      std::fprintf(stderr,
+                   "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] "
+                   "[--smoothing F] "
+                   "[--plot FILE] [--data TESTDATA_DIR] [--whole-body]\n");
       return 2;
     }
   }
@@ -267,7 +341,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<SequenceResult> results;
-  if (o.only != "real") {
+  if (o.only != "real" && o.only != "recording") {
     std::printf(
         "### Drawn sequences, per sequence\n\nSeen: the sensor sees the joint's own body part in front "
         "of it; unseen: something nearer hides it, or it is outside the picture.\n");
@@ -286,5 +360,6 @@ int main(int argc, char** argv) {
   if (!hard.empty()) hardFigures = printGroup("Hard motions", hard);
   if (!o.plot.empty()) writePlotData(o.plot, danceFigures, hardFigures);
   if (o.only.empty() || o.only == "real") printRealFrames(o);
+  if (o.only.empty() || o.only == "real" || o.only == "recording") printRecording(o);
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "tracker/src/joint_confidence.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tracker {
 
 void publishSkeleton(const std::array<Vec3, kJoints>& joints, const std::array<double, kJoints>& radius,
@@ -17,7 +20,22 @@ void publishSkeleton(const std::array<Vec3, kJoints>& joints, const std::array<d
     estimate.position = toPoint(p);
     const bool inPicture = p.z() > 0 && p.x() / p.z() >= minX && p.x() / p.z() <= maxX &&
                            p.y() / p.z() >= minY && p.y() / p.z() <= maxY;
-    estimate.confidence = !inPicture ? kNotInView : support[j] >= settings.points ? kSeen : kInferred;
+    if (!inPicture) {
+      estimate.confidence = kNotInView;
+    } else if (support[j] >= settings.points) {
+      estimate.confidence = kSeen;
+    } else {
+      // The grid's factors are linear in the cell index.
+      const float colStep = grid.colFactor[1] - grid.colFactor[0],
+                  rowStep = grid.rowFactor[1] - grid.rowFactor[0];
+      const int gx =
+          std::clamp(static_cast<int>(std::lround((p.x() / p.z() - minX) / colStep)), 0, grid.width - 1);
+      const int gy =
+          std::clamp(static_cast<int>(std::lround((p.y() / p.z() - maxY) / rowStep)), 0, grid.height - 1);
+      const double measured = grid.mm[static_cast<size_t>(gy) * grid.width + gx];
+      const bool seenPast = measured > p.z() + radius[j] + settings.seenPast;
+      estimate.confidence = seenPast ? kNotInView : kInferred;
+    }
   }
   // OpenNI's torso axes: towards the Right joints, up, backwards.
   const Eigen::Matrix3d axes = (Eigen::Matrix3d() << -trunk.col(0), trunk.col(1), -trunk.col(2)).finished();

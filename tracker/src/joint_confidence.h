@@ -1,5 +1,6 @@
 // What a fit hands on: each joint's place with its confidence (outside the picture 0; supported by
-// enough of the person's points around it 1; otherwise, hidden, 0.5) and the torso's axes.
+// enough of the person's points around it 1; otherwise 0.5 where something nearer may hide it, and
+// 0 where the sensor sees past it: nothing is there) and the torso's axes.
 #pragma once
 
 #include "tracker/src/body_model.h"
@@ -16,6 +17,9 @@ struct SupportSettings {
   // A joint is seen when at least `points` points lie within its capsule's radius plus `margin`.
   int points = 3;
   double margin = 40;  // mm
+  // A joint the sensor sees past: the depth measured where it falls lies farther than the joint
+  // plus its radius plus this.
+  double seenPast = 60;  // mm
 };
 
 // Radius each joint's support is counted in: that of the limb capsule it ends (a limb's root: the
