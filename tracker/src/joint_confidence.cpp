@@ -7,7 +7,7 @@ namespace tracker {
 
 void publishSkeleton(const std::array<Vec3, kJoints>& joints, const std::array<double, kJoints>& radius,
                      const std::vector<Vec3>& points, const DepthGrid& grid, const Eigen::Matrix3d& trunk,
-                     const SupportSettings& settings, Skeleton& out) {
+                     const SupportSettings& settings, Skeleton& out, uint32_t outOfView) {
   const float minX = grid.colFactor.front(), maxX = grid.colFactor.back();
   const float maxY = grid.rowFactor.front(), minY = grid.rowFactor.back();
   std::array<int, kJoints> support{};
@@ -20,7 +20,7 @@ void publishSkeleton(const std::array<Vec3, kJoints>& joints, const std::array<d
     estimate.position = toPoint(p);
     const bool inPicture = p.z() > 0 && p.x() / p.z() >= minX && p.x() / p.z() <= maxX &&
                            p.y() / p.z() >= minY && p.y() / p.z() <= maxY;
-    if (!inPicture) {
+    if (!inPicture || (outOfView & (1u << j)) != 0) {
       estimate.confidence = kNotInView;
     } else if (support[j] >= settings.points) {
       estimate.confidence = kSeen;

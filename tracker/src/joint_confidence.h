@@ -38,9 +38,11 @@ std::array<double, kJoints> supportRadii(const Capsules& capsules) {
 }
 
 // Fills `out` from the fitted joints and the trunk's axes (columns: towards the Left joints, up,
-// forward).
+// forward). `outOfView` (bit 1 << joint index) names joints the fit knows to be out of view, such
+// as the legs of a body the picture's lower edge cuts above the hips: confidence 0 wherever the
+// model puts them.
 void publishSkeleton(const std::array<Vec3, kJoints>& joints, const std::array<double, kJoints>& radius,
                      const std::vector<Vec3>& points, const DepthGrid& grid, const Eigen::Matrix3d& trunk,
-                     const SupportSettings& settings, Skeleton& out);
+                     const SupportSettings& settings, Skeleton& out, uint32_t outOfView = 0);
 
 }  // namespace tracker

@@ -1,5 +1,6 @@
 // What a published joint's confidence says: seen where the person's points hold it, maybe hidden
-// where something nearer could stand in front of it, and nothing there where the sensor sees past it.
+// where something nearer could stand in front of it, and nothing there where the sensor sees past it
+// or the fit knows the joint to be out of view.
 #include "tracker/src/joint_confidence.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ TEST(JointConfidence, SeenHiddenSeenPastAndOutOfThePicture) {
     uint16_t measuredMm;  // in the middle cell
     int points;           // of the person's, at the joint
     float confidence;
+    bool knownOutOfView = false;
   } cases[] = {
       {"held by the person's points", middle, 3000, 3, kSeen},
       {"behind something nearer", middle, 1500, 0, kInferred},
@@ -35,6 +37,7 @@ TEST(JointConfidence, SeenHiddenSeenPastAndOutOfThePicture) {
       {"against the surface it falls on", middle, 2100, 0, kInferred},
       {"the sensor sees the wall behind it", middle, 3000, 0, kNotInView},
       {"outside the picture", {600, 0, 2000}, 1500, 0, kNotInView},
+      {"known to be out of view, points or none", middle, 1500, 3, kNotInView, true},
   };
   const std::array<double, kJoints> radius = [] {
     std::array<double, kJoints> r;
@@ -48,7 +51,8 @@ TEST(JointConfidence, SeenHiddenSeenPastAndOutOfThePicture) {
     joints[index(Joint::LeftHand)] = c.joint;
     const std::vector<Vec3> points(static_cast<size_t>(c.points), c.joint);
     Skeleton out;
-    publishSkeleton(joints, radius, points, grid, Eigen::Matrix3d::Identity(), {}, out);
+    const uint32_t outOfView = c.knownOutOfView ? 1u << index(Joint::LeftHand) : 0;
+    publishSkeleton(joints, radius, points, grid, Eigen::Matrix3d::Identity(), {}, out, outOfView);
     EXPECT_EQ(out[Joint::LeftHand].confidence, c.confidence) << c.name;
   }
 }

@@ -61,6 +61,7 @@ bool BodyFit::update(const PersonView& view) {
     }
   }
   pose_ = reachForExtremities(pose_, cost, legs);
+  legsInView_ = legs;
   ++framesFitted_;
   faceWhereWalking(up, cost);
   girth_.learn(objective_, pose_);
@@ -162,8 +163,10 @@ Pose BodyFit::standingAtPoints(const Vec3& up) const {
 
 void BodyFit::publish(const PersonView& view) {
   const PlacedBody placed = place(objective_.body, pose_);
+  const uint32_t legs = 1u << index(Joint::LeftKnee) | 1u << index(Joint::LeftFoot) |
+                        1u << index(Joint::RightKnee) | 1u << index(Joint::RightFoot);
   publishSkeleton(placed.joints, supportRadii(objective_.capsules), points_.points, view.grid, placed.trunk,
-                  {settings_.supportPoints, settings_.supportMargin}, skeleton_);
+                  {settings_.supportPoints, settings_.supportMargin}, skeleton_, legsInView_ ? 0 : legs);
   // Whether a foot is seen is judged at the ankle above: the floor hides the foot's own points.
   const double ahead = settings_.footForward * objective_.body.height;
   skeleton_[Joint::LeftFoot].position = toPoint(footMiddle(placed, Hinge::LeftKnee, ahead));

@@ -80,6 +80,7 @@ class BodyFit {
   bool started_ = false;
   int framesSinceFreshStart_ = 0;
   int framesFitted_ = 0;
+  bool legsInView_ = true;
   std::vector<Vec3> torsoTrail_;  // mm: the torso over the last frames
   Skeleton skeleton_;
 };
