@@ -1,5 +1,6 @@
 // tracker-corpus-accuracy [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] [--rooms-only]
 //                         [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body]
+//                         [--over-time FILE]
 //
 // Measures the open tracker on the drawn corpus (corpus.h): people of many builds in eight motion
 // families. Prints Markdown: per family and per body shape the joint errors (mean over every joint
@@ -10,6 +11,8 @@
 // the reduced held-out subset the test suite pins, and --write-pins writes its family figures in the
 // test's format. --count-log describes on standard error every frame with the wrong number of users
 // or an id switch. --fit whole-body measures the whole-body fit instead of the bone-by-bone one.
+// --over-time writes each sequence's mean error frame by frame for bench/error_over_time.gp: a
+// block per sequence, its name first, then lines of frame number and mean mm.
 #include "tracker/eval/corpus_measure.h"
 
 #include <algorithm>
@@ -29,7 +32,7 @@ struct Options {
   bool pinned = false, roomsOnly = false, countLog = false;
   SkeletonMethod method = SkeletonMethod::BoneByBone;
   size_t frames = 0;
-  std::string only, writePins;
+  std::string only, writePins, overTime;
   std::string data = TRACKER_TEST_DATA;
 };
 
@@ -119,6 +122,8 @@ int main(int argc, char** argv) {
       o.only = value();
     } else if (a == "--write-pins") {
       o.writePins = value();
+    } else if (a == "--over-time") {
+      o.overTime = value();
     } else if (a == "--data") {
       o.data = value();
     } else if (a == "--count-log") {
@@ -134,7 +139,8 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
-          "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body]\n",
+          "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body] "
+          "[--over-time FILE]\n",
           argv[0]);
       return 2;
     }
@@ -185,6 +191,18 @@ int main(int argc, char** argv) {
     printGroupTable("Family", families);
     printGroupTable("Body shape", bodies);
     printJointTables(results);
+    if (!o.overTime.empty()) {
+      std::ofstream out(o.overTime);
+      for (const SequenceFigures& r : results) {
+        if (&r != &results.front()) out << "\n\n";  // gnuplot's block separator
+        out << r.name << "\n";
+        for (const auto& [frame, meanMm] : r.overTime) out << frame << ' ' << fmt("%.1f", meanMm) << "\n";
+      }
+      if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", o.overTime.c_str());
+        return 1;
+      }
+    }
     if (!o.writePins.empty()) {
       std::ofstream out(o.writePins);
       out << "# Each family's figures on the reduced held-out subset (tracker-corpus-accuracy --pinned):\n"

@@ -48,7 +48,7 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
   r.frames = o.maxFrames > 0 ? std::min(o.maxFrames, player.frames()) : player.frames();
   const size_t pixels = static_cast<size_t>(o.width) * static_cast<size_t>(o.height);
   const size_t inView = static_cast<size_t>(kInViewShare * static_cast<double>(pixels));
-  std::vector<double> frameMeans;
+  std::vector<double> frameMeans;       // per frame with a skeleton
   std::map<uint32_t, uint32_t> userOf;  // scene person -> the tracker's user last frame
   for (size_t f = 0; f < r.frames; ++f) {
     player.draw(f, frame);
@@ -114,6 +114,7 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
     for (int j = 0; j < kJoints; ++j)
       sum += distanceMm(tracking.skeleton().joints[j].position, frame.truth[j]);
     frameMeans.push_back(sum / kJoints);
+    r.overTime.push_back({f, sum / kJoints});
   }
   const size_t third = frameMeans.size() / 3;
   r.firstThirdMm = meanOver(frameMeans, 0, third);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tracker::eval {
@@ -26,6 +27,8 @@ struct SequenceFigures {
   // Mean error over the 15 joints, over the first and the last third of the frames with a skeleton:
   // an error that grows with time shows here.
   double firstThirdMm = 0, lastThirdMm = 0;
+  // Each frame with a skeleton: its number and that mean (mm).
+  std::vector<std::pair<size_t, double>> overTime;
   // People counted: frames where the number of users equals the number of people in view (a user
   // mostly on someone showing less than the in-view share counts neither way); changes of the user
   // a person is while that person stays in view.
