@@ -7,7 +7,6 @@
 #include "tracker/eval/drawn_sequences.h"
 #include "tracker/src/segmenter.h"
 #include "tracker/src/pose/body_fit.h"
-#include "tracker/src/skeleton_fit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +74,7 @@ class Tracker {
       ++calibrationSteps_;
       auto c = calibrations_.try_emplace(u.id).first;
       const CalibrationStep step = c->second.add(view);
-      if (step == CalibrationStep::Done) fits_.emplace(u.id, SkeletonFit(c->second.proportions()));
+      if (step == CalibrationStep::Done) fits_.emplace(u.id, BodyFit(c->second.proportions()));
       if (step != CalibrationStep::NotYet) calibrations_.erase(c);
     }
   }
@@ -83,7 +82,7 @@ class Tracker {
   // Fits and calibration steps run so far (a new user id calibrates before it is fitted).
   size_t fitsDone() const { return fitsDone_; }
   size_t calibrationSteps() const { return calibrationSteps_; }
-  const std::map<uint32_t, SkeletonFit>& fits() const { return fits_; }
+  const std::map<uint32_t, BodyFit>& fits() const { return fits_; }
   const Segmenter& segmenter() const { return seg_; }
 
  private:
@@ -91,7 +90,7 @@ class Tracker {
   std::vector<uint16_t> labels_;
   std::vector<UserChange> changes_;
   std::map<uint32_t, Calibration> calibrations_;
-  std::map<uint32_t, SkeletonFit> fits_;
+  std::map<uint32_t, BodyFit> fits_;
   size_t fitsDone_ = 0, calibrationSteps_ = 0;
 };
 
@@ -115,38 +114,7 @@ void BM_Segmentation(benchmark::State& state) {
 }
 BENCHMARK(BM_Segmentation)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The fits alone: each frame segmented beforehand (its grid and user cells kept), then timed.
-void BM_Skeleton(benchmark::State& state) {
-  const Stream s = drawStream(static_cast<int>(state.range(0)));
-  Tracker t;
-  if (!warmUp(t, s, state)) return;
-  struct Segmented {
-    DepthGrid grid;
-    std::vector<uint32_t> userCells;
-    std::optional<FloorPlane> floor;
-    std::vector<uint32_t> users;
-  };
-  std::vector<Segmented> frames;
-  for (size_t i = kWarmUpFrames; i < kWarmUpFrames + 2 * kStretch - 2; ++i) {
-    t.segment(s, i);
-    Segmented f{t.segmenter().grid(), t.segmenter().userCells(), t.segmenter().floor(), {}};
-    for (const TrackedUser& u : t.segmenter().users())
-      if (u.missedFrames == 0) f.users.push_back(u.id);
-    frames.push_back(std::move(f));
-  }
-  // The calibrated fits of the warm-up, continued over the frames segmented after it.
-  std::map<uint32_t, SkeletonFit> fits = t.fits();
-  size_t i = 0;
-  for (auto _ : state) {
-    const Segmented& f = frames[i++ % frames.size()];
-    for (uint32_t id : f.users)
-      benchmark::DoNotOptimize(fits.at(id).update({f.grid, f.userCells, id, f.floor ? &*f.floor : nullptr}));
-  }
-}
-BENCHMARK(BM_Skeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-// The whole-body fit alone, on the same frames: started from the warm-up's calibrated proportions.
-// Frames of the calibrated people, segmented once.
+// Frames of the calibrated people, segmented once (their grids, user cells and floors kept).
 struct SegmentedFrames {
   std::vector<std::pair<DepthGrid, std::vector<uint32_t>>> frames;
   std::vector<std::optional<FloorPlane>> floors;
@@ -165,14 +133,14 @@ SegmentedFrames segmentAfterWarmUp(Tracker& t, const Stream& s) {
   return out;
 }
 
-void BM_WholeBodySkeleton(benchmark::State& state) {
+// The fits alone, on frames segmented beforehand: the warm-up's fits go on over them, once untimed
+// (past the first frames, where a fit also learns the person's girth: what a tracked person costs).
+void BM_Skeleton(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));
   Tracker t;
   if (!warmUp(t, s, state)) return;
   const SegmentedFrames f = segmentAfterWarmUp(t, s);
-  std::map<uint32_t, BodyFit> fits;
-  for (const auto& [id, fit] : t.fits()) fits.emplace(id, BodyFit(fit.body()));
-  // Past the first frames, where a fit also learns the person's girth: what a tracked person costs.
+  std::map<uint32_t, BodyFit> fits = t.fits();
   for (size_t k = 0; k < f.frames.size(); ++k)
     for (auto& [id, fit] : fits) fit.update(f.view(k, id));
   size_t i = 0;
@@ -181,11 +149,11 @@ void BM_WholeBodySkeleton(benchmark::State& state) {
     for (auto& [id, fit] : fits) benchmark::DoNotOptimize(fit.update(f.view(k, id)));
   }
 }
-BENCHMARK(BM_WholeBodySkeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Skeleton)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A fit's first frames, while it learns the person's girth (GirthSettings::framesToLearn of them):
 // the time is per frame.
-void BM_WholeBodyFirstFrames(benchmark::State& state) {
+void BM_SkeletonFirstFrames(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));
   Tracker t;
   if (!warmUp(t, s, state)) return;
@@ -201,7 +169,7 @@ void BM_WholeBodyFirstFrames(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(learning) / 1000,
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WholeBodyFirstFrames)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonFirstFrames)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SegmentationAndSkeleton(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));

@@ -1,6 +1,5 @@
 // tracker-corpus-accuracy [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] [--rooms-only]
-//                         [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body]
-//                         [--over-time FILE]
+//                         [--write-pins FILE] [--data DIR] [--count-log] [--over-time FILE]
 //
 // Measures the open tracker on the drawn corpus (corpus.h): people of many builds in eight motion
 // families. Prints Markdown: per family and per body shape the joint errors (mean over every joint
@@ -10,7 +9,7 @@
 // user: should be none). The held-out set is the default: publish only its figures. --pinned measures
 // the reduced held-out subset the test suite pins, and --write-pins writes its family figures in the
 // test's format. --count-log describes on standard error every frame with the wrong number of users
-// or an id switch. --fit whole-body measures the whole-body fit instead of the bone-by-bone one.
+// or an id switch.
 // --over-time writes each sequence's mean error frame by frame for bench/error_over_time.gp: a
 // block per sequence, its name first, then lines of frame number and mean mm.
 #include "tracker/eval/corpus_measure.h"
@@ -30,7 +29,6 @@ namespace {
 struct Options {
   CorpusSet set = CorpusSet::HeldOut;
   bool pinned = false, roomsOnly = false, countLog = false;
-  SkeletonMethod method = SkeletonMethod::BoneByBone;
   size_t frames = 0;
   std::string only, writePins, overTime;
   std::string data = TRACKER_TEST_DATA;
@@ -128,20 +126,12 @@ int main(int argc, char** argv) {
       o.data = value();
     } else if (a == "--count-log") {
       o.countLog = true;
-    } else if (a == "--fit") {
-      const std::string v = value();
-      if (v != "bone-by-bone" && v != "whole-body") {
-        std::fprintf(stderr, "--fit takes bone-by-bone or whole-body\n");
-        return 2;
-      }
-      o.method = v == "whole-body" ? SkeletonMethod::WholeBody : SkeletonMethod::BoneByBone;
     } else {
-      std::fprintf(
-          stderr,
-          "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
-          "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log] [--fit bone-by-bone|whole-body] "
-          "[--over-time FILE]\n",
-          argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
+                   "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log] "
+                   "[--over-time FILE]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -153,7 +143,6 @@ int main(int argc, char** argv) {
   MeasureOptions m;
   m.maxFrames = o.frames;
   if (o.countLog) m.countLog = stderr;
-  m.method = o.method;
   if (o.pinned) m.width = kPinnedWidth, m.height = kPinnedHeight;
   if (!o.roomsOnly) {
     const std::vector<BodyShape> shapes = bodyShapes();

@@ -50,7 +50,6 @@ struct MeasureOptions {
   // When set, every frame with the wrong number of users or an id switch is described here:
   // each person in view (pixels, the user most of them carry) and each user (pixels).
   std::FILE* countLog = nullptr;
-  SkeletonMethod method = SkeletonMethod::BoneByBone;
 };
 
 SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOptions& options);

@@ -14,9 +14,7 @@ double distance(const Point3& a, const Point3& b) {
 
 }  // namespace
 
-PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing, SkeletonMethod method)
-    : users_(calibration) {
-  users_.setMethod(method);
+PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing) : users_(calibration) {
   users_.setSmoothing(smoothing);
 }
 

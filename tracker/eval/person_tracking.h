@@ -18,8 +18,7 @@ constexpr double kPickDistanceMm = 700;
 class PersonTracking {
  public:
   // smoothing: SkeletonUsers' smoothing factor; 0 measures each frame's fit as it is.
-  explicit PersonTracking(CalibrationSettings calibration = {}, float smoothing = 0,
-                          SkeletonMethod method = SkeletonMethod::BoneByBone);
+  explicit PersonTracking(CalibrationSettings calibration = {}, float smoothing = 0);
 
   // One frame. The person is the user whose centre of mass is nearest to `near` (mm), within
   // kPickDistanceMm; without `near`, the user nearest the sensor. A different user than last

@@ -1,6 +1,5 @@
-// tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] [--smoothing F] [--plot
-// FILE]
-//                           [--whole-body]
+// tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] [--smoothing F]
+//                           [--plot FILE]
 //
 // Measures the open tracker's skeleton against known joints: the drawn sequences (drawn_sequences.h,
 // the simulated sensor's noise model on) and the real depth frames with head and hands marked by
@@ -10,9 +9,8 @@
 // tables: per sequence and per joint the mean and median error and the share within 100 mm, seen
 // and unseen joints apart; per group of sequences each joint against its goal; the real frames'
 // marks. The mean offset (fitted minus true) shows a joint placed off in one direction throughout.
-// --plot writes the per-joint figures of both groups for bench/skeleton_accuracy.gp. --whole-body
-// measures the whole-body fit instead of the bone-by-bone one. With the real frames (or --only
-// recording) it also holds the skeleton of user_new.oni to the person's surface.
+// --plot writes the per-joint figures of both groups for bench/skeleton_accuracy.gp. With the real
+// frames (or --only recording) it also holds the skeleton of user_new.oni to the person's surface.
 #include "tracker/src/depth_files.h"
 #include "tracker/src/oni_reader.h"
 #include "tracker/eval/drawn_sequences.h"
@@ -45,7 +43,6 @@ struct Options {
   std::string only;
   std::string plot;
   float smoothing = 0;
-  SkeletonMethod method = SkeletonMethod::BoneByBone;
   std::string data = TRACKER_SHARED_DATA;
   std::string marks = TRACKER_MARKS_FILE;
 };
@@ -77,7 +74,7 @@ SequenceResult measure(const DrawnSequence& seq, const Options& o) {
   r.description = seq.description;
   SequencePlayer player(seq, o.width, o.height);
   const Camera camera = player.camera();
-  PersonTracking tracking({}, o.smoothing, o.method);
+  PersonTracking tracking({}, o.smoothing);
   DrawnFrame frame;
   r.frames = player.frames();
   for (size_t f = 0; f < r.frames; ++f) {
@@ -208,7 +205,7 @@ void printRealFrames(const Options& o) {
       continue;
     }
     const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
-    PersonTracking tracking({}, o.smoothing, o.method);
+    PersonTracking tracking({}, o.smoothing);
     for (int i = 0; i < kRealFrameRepeats; ++i)
       tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
     std::printf("| %s | %s", m.frame.c_str(), tracking.tracked() ? "yes" : "no");
@@ -262,7 +259,7 @@ void printRecording(const Options& o) {
   const DepthFrame& first = frames.front();
   const Camera camera =
       cameraFromFieldOfView(first.width, first.height, first.horizontalFov, first.verticalFov);
-  PersonTracking tracking({}, o.smoothing, o.method);
+  PersonTracking tracking({}, o.smoothing);
   size_t played = 0, tracked = 0, framesMet = 0;
   std::array<size_t, kJoints> given{}, met{};
   std::array<std::vector<float>, kJoints> distances;
@@ -324,12 +321,11 @@ int main(int argc, char** argv) {
     else if (a == "--plot" && value) o.plot = argv[++i];
     else if (a == "--smoothing" && value) o.smoothing = std::strtof(argv[++i], nullptr);
     else if (a == "--data" && value) o.data = argv[++i];
-    else if (a == "--whole-body") o.method = SkeletonMethod::WholeBody;
     else {
       std::fprintf(stderr,
                    "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] "
                    "[--smoothing F] "
-                   "[--plot FILE] [--data TESTDATA_DIR] [--whole-body]\n");
+                   "[--plot FILE] [--data TESTDATA_DIR]\n");
       return 2;
     }
   }

@@ -28,22 +28,6 @@ std::array<Capsule, kCapsules> bodyCapsules(const BodyProportions& body) {
   }};
 }
 
-void chainLengths(const BodyProportions& body, Chain chain, double& first, double& second) {
-  switch (chain) {
-    case Chain::Head:
-      first = body.headToNeck, second = 0;
-      return;
-    case Chain::LeftArm:
-    case Chain::RightArm:
-      first = body.upperArm, second = body.forearm;
-      return;
-    case Chain::LeftLeg:
-    case Chain::RightLeg:
-      first = body.thigh, second = body.shin;
-      return;
-  }
-}
-
 Vec3 trunkOffset(const BodyProportions& body, Joint joint) {
   switch (joint) {
     case Joint::Neck:

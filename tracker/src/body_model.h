@@ -26,20 +26,6 @@ struct BodyRadii {
 constexpr double kReferenceHeight = 1750;  // mm
 
 enum class Chain : uint8_t { Head, LeftArm, RightArm, LeftLeg, RightLeg };
-constexpr int kChains = 5;
-
-// A chain hangs from a trunk joint: one bone (the head) or two (root-middle-end).
-struct ChainJoints {
-  Joint root, middle, end;
-  int bones;
-};
-constexpr ChainJoints kChainJoints[kChains] = {
-    {Joint::Neck, Joint::Head, Joint::Head, 1},
-    {Joint::LeftShoulder, Joint::LeftElbow, Joint::LeftHand, 2},
-    {Joint::RightShoulder, Joint::RightElbow, Joint::RightHand, 2},
-    {Joint::LeftHip, Joint::LeftKnee, Joint::LeftFoot, 2},
-    {Joint::RightHip, Joint::RightKnee, Joint::RightFoot, 2},
-};
 
 // What a capsule belongs to: the trunk (-1), or bone 0 (upper) / 1 (lower) of a chain. The head is
 // a sphere (a == b).
@@ -52,14 +38,9 @@ struct Capsule {
 constexpr int kCapsules = 16;
 std::array<Capsule, kCapsules> bodyCapsules(const BodyProportions& body);
 
-// Bone lengths of a chain (mm): root to middle, middle to end (0 for a one-bone chain).
-void chainLengths(const BodyProportions& body, Chain chain, double& first, double& second);
-
 // The trunk as a rigid body: each trunk joint's place in the trunk's own frame (x towards the Left
 // joints, y up, z forward; origin at the torso joint), mm.
 Vec3 trunkOffset(const BodyProportions& body, Joint joint);
-constexpr Joint kTrunkJoints[] = {Joint::Neck,          Joint::Torso,   Joint::LeftShoulder,
-                                  Joint::RightShoulder, Joint::LeftHip, Joint::RightHip};
 
 // Nearest point to p on the segment a-b.
 Vec3 closestOnSegment(const Vec3& p, const Vec3& a, const Vec3& b);

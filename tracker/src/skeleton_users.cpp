@@ -109,9 +109,8 @@ void SkeletonUsers::calibrate(uint32_t id, UserSkeleton& user, const PersonView&
 }
 
 void SkeletonUsers::fit(UserSkeleton& user, const PersonView& view, bool first) const {
-  if (user.bodyFit) user.bodyFit->update(view);
-  else user.fit->update(view);
-  const Skeleton& latest = user.bodyFit ? user.bodyFit->skeleton() : user.fit->skeleton();
+  user.fit->update(view);
+  const Skeleton& latest = user.fit->skeleton();
   if (first || smoothing_ == 0) {
     user.published = latest;
     return;
@@ -170,8 +169,7 @@ SkeletonStatus SkeletonUsers::startTracking(uint32_t id, const SegmentedFrame& f
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
   UserSkeleton& user = it->second;
   if (!user.proportions) return SkeletonStatus::NotCalibrated;
-  if (method_ == SkeletonMethod::WholeBody) user.bodyFit.emplace(*user.proportions);
-  else user.fit.emplace(*user.proportions);
+  user.fit.emplace(*user.proportions);
   fit(user, {frame.grid, frame.userCells, id, frame.floor}, true);
   return SkeletonStatus::Ok;
 }
@@ -180,7 +178,6 @@ SkeletonStatus SkeletonUsers::stopTracking(uint32_t id) {
   auto it = users_.find(id);
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
   it->second.fit.reset();
-  it->second.bodyFit.reset();
   return SkeletonStatus::Ok;
 }
 

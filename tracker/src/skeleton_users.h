@@ -4,7 +4,7 @@
 //
 // A user's life:
 //   requestCalibration ─(next update: CalibrationStart)→ calibrating ─(Calibration Done: Complete Ok)
-//   → calibrated (proportions kept) ─startTracking→ tracking (SkeletonFit each update)
+//   → calibrated (proportions kept) ─startTracking→ tracking (BodyFit each update)
 // A calibration that fails ends with Complete and a failure outcome and leaves the user
 // uncalibrated; tracking already running goes on with the proportions it started with. A user the
 // segmenter has lost is forgotten, with no event.
@@ -14,7 +14,6 @@
 #include "tracker/src/person_view.h"
 #include "tracker/src/pose/body_fit.h"
 #include "tracker/src/skeleton.h"
-#include "tracker/src/skeleton_fit.h"
 #include "tracker/src/user_tracks.h"
 
 #include <cstdint>
@@ -73,8 +72,6 @@ struct SegmentedFrame {
   const std::vector<TrackedUser>& users;
 };
 
-enum class SkeletonMethod : uint8_t { BoneByBone, WholeBody };
-
 class SkeletonUsers {
  public:
   explicit SkeletonUsers(CalibrationSettings calibration = {}) : calibrationSettings_(calibration) {}
@@ -104,10 +101,6 @@ class SkeletonUsers {
   // The smoothed skeleton of a tracked user; null when the user is not tracked.
   const Skeleton* skeleton(uint32_t user) const;
 
-  // How skeletons are fitted from the next tracking started on: bone by bone (the trunk, then each
-  // limb towards its extremity), or the whole body at once (still being tuned).
-  void setMethod(SkeletonMethod method) { method_ = method; }
-
   void setProfile(JointProfile profile) { active_ = profileJoints(profile); }
   void setJointActive(Joint joint, bool active);
   bool isJointActive(Joint joint) const { return (active_ & jointBit(joint)) != 0; }
@@ -132,9 +125,8 @@ class SkeletonUsers {
     Request request = Request::None;
     std::optional<Calibration> calibration;  // running (its start event raised)
     std::optional<BodyProportions> proportions;
-    std::optional<SkeletonFit> fit;
-    std::optional<BodyFit> bodyFit;  // instead of `fit`, with the whole-body method
-    bool tracking() const { return fit || bodyFit; }
+    std::optional<BodyFit> fit;
+    bool tracking() const { return fit.has_value(); }
     Skeleton published;  // smoothed, while tracking
   };
 
@@ -148,7 +140,6 @@ class SkeletonUsers {
   std::map<uint32_t, BodyProportions> slots_;
   JointSet active_ = kAllJoints;  // a program that never chooses a profile gets every joint
   float smoothing_ = kDefaultSmoothing;
-  SkeletonMethod method_ = SkeletonMethod::BoneByBone;
 };
 
 }  // namespace tracker

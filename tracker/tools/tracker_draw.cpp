@@ -86,15 +86,12 @@ void drawSkeleton(Picture& pic, const Camera& cam, const eval::JointPositions& j
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool skeleton = false, drawn = false;
-  SkeletonMethod method = SkeletonMethod::BoneByBone;
-  if (!args.empty() && args[0] == "--whole-body")
-    method = SkeletonMethod::WholeBody, args.erase(args.begin());
   if (!args.empty() && args[0] == "--skeleton") skeleton = true, args.erase(args.begin());
   if (!args.empty() && args[0] == "--drawn") drawn = true, args.erase(args.begin());
   if (args.size() != 3) {
     std::fprintf(stderr,
-                 "usage: tracker-draw [--whole-body] [--skeleton] INPUT FRAME OUT.ppm\n"
-                 "       tracker-draw [--whole-body] [--skeleton] --drawn NAME FRAME OUT.ppm\n");
+                 "usage: tracker-draw [--skeleton] INPUT FRAME OUT.ppm\n"
+                 "       tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm\n");
     return 2;
   }
   const std::string input = args[0];
@@ -131,7 +128,7 @@ int main(int argc, char** argv) {
   std::optional<eval::SequencePlayer> player;
   if (sequence) player.emplace(*sequence, 640, 480);
   eval::DrawnFrame drawnFrame;
-  eval::PersonTracking tracking({}, 0, method);
+  eval::PersonTracking tracking({}, 0);
   const int last = still ? kStillRepeats - 1 : wanted;
   DepthFrame f;
   Camera camera;
