@@ -22,7 +22,8 @@ struct BackgroundSettings {
   // Within this of the waiting candidate's depth a surface counts as the same one.
   DepthTolerance sameSurface{40, 5};
   // Where a user stood and the background is not known yet, a depth this far (plus `inFront`)
-  // behind the user is the uncovered background, not a body part.
+  // behind the user there, and behind the farthest user cell of the same row, is the uncovered
+  // background, not a body part.
   double uncovered = 200;  // mm
 };
 
@@ -45,10 +46,11 @@ class Background {
 
  private:
   BackgroundSettings settings_;
-  std::vector<uint16_t> depth_;      // mm, 0 = not known
-  std::vector<uint16_t> candidate_;  // mm: the surface waiting to be learned
-  std::vector<uint16_t> age_;        // frames the candidate has stayed
-  std::vector<uint16_t> userDepth_;  // mm: a user's depth here in the last frame, 0 = no user
+  std::vector<uint16_t> depth_;       // mm, 0 = not known
+  std::vector<uint16_t> candidate_;   // mm: the surface waiting to be learned
+  std::vector<uint16_t> age_;         // frames the candidate has stayed
+  std::vector<uint16_t> userDepth_;   // mm: a user's depth here in the last frame, 0 = no user
+  std::vector<uint16_t> userRowFar_;  // mm: per row, the farthest user cell in the last frame
 };
 
 }  // namespace tracker

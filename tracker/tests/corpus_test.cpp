@@ -4,6 +4,7 @@
 // a user: nobody in a room of furniture, a person standing still from the first frame, a small child
 // sitting at a desk, someone stepping out from behind a smaller person.
 #include "tracker/eval/corpus_measure.h"
+#include "tracker/eval/drawn_sequences.h"
 #include "tracker/eval/person_tracking.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,34 @@ TEST(WhoIsAUser, SomeoneStandingBehindASmallerPersonAndSteppingUpBesideThemAreTw
     EXPECT_GE(r.rightCount * 100, r.countedFrames * 99) << r.rightCount << " of " << r.countedFrames;
     EXPECT_EQ(r.idSwitches, 0);
   }
+}
+
+// A person standing still from the first frame has no background known behind them: a part of the
+// body the arms uncover (the belly behind a hand, the chest behind crossed arms) lies well behind
+// where the user was, yet is the body, not the room.
+TEST(WhoIsAUser, ThePartsOfTheBodyTheArmsUncoverStayTheUsers) {
+  const DrawnSequence d = armsAcrossSequence();
+  SequencePlayer player(d, kPinnedWidth, kPinnedHeight);
+  PersonTracking tracking;
+  DrawnFrame frame;
+  double worst = 1;
+  size_t worstFrame = 0;
+  for (size_t f = 0; f < player.frames(); ++f) {
+    player.draw(f, frame);
+    tracking.process({kPinnedWidth, kPinnedHeight, frame.depth.data()}, player.camera(), std::nullopt);
+    if (tracking.segmenter().users().size() != 1) continue;
+    const uint16_t user = static_cast<uint16_t>(tracking.segmenter().users()[0].id);
+    size_t shown = 0, labelled = 0;
+    for (size_t i = 0; i < frame.labels.size(); ++i) {
+      if (frame.labels[i] != 1 || frame.depth[i] == 0) continue;
+      ++shown;
+      labelled += tracking.labels()[i] == user;
+    }
+    const double share = static_cast<double>(labelled) / static_cast<double>(std::max<size_t>(shown, 1));
+    if (share < worst) worst = share, worstFrame = f;
+  }
+  std::printf("worst share %.3f at frame %zu\n", worst, worstFrame);
+  EXPECT_GE(worst, 0.9) << "frame " << worstFrame;
 }
 
 }  // namespace
