@@ -237,7 +237,9 @@ Camera SequencePlayer::camera() const {
 void SequencePlayer::draw(size_t frame, DrawnFrame& out) {
   const simsensor::SceneFrame& f = sequence_.scene.frames.at(frame);
   const auto w = static_cast<uint32_t>(width_), h = static_cast<uint32_t>(height_);
-  renderer_.render(sequence_.scene, &f, w, h, out.clean, out.labels);
+  renderer_.render(sequence_.scene, &f, w, h, out.clean, out.labels, nullptr, &out.parts);
+  if (sequence_.naming != SideNaming::AsPictured)
+    for (simsensor::BodyPart& p : out.parts) p = partAsTracked(p, sequence_.naming);
   out.depth = out.clean;
   if (sequence_.scene.noiseOn()) simsensor::addSensorNoise(out.depth, w, h, sequence_.scene.noiseSeed, frame);
   const simsensor::SceneUser* user = f.find(sequence_.person);

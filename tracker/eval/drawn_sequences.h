@@ -57,8 +57,10 @@ struct DrawnFrame {
   std::vector<uint16_t> depth;   // mm, as the sensor delivers it (noise, shadows, dropout)
   std::vector<uint16_t> clean;   // mm, before the sensor's faults
   std::vector<uint16_t> labels;  // scene user per pixel
-  bool personListed = false;     // the measured person is in this frame at all
-  JointPositions truth{};        // in the sensor's frame, also when the scene tilts it
+  // Part of the body per pixel, sides named as tracker::Joint names them (joint_truth.h).
+  std::vector<simsensor::BodyPart> parts;
+  bool personListed = false;  // the measured person is in this frame at all
+  JointPositions truth{};     // in the sensor's frame, also when the scene tilts it
   std::array<Visibility, kJoints> visibility{};
 };
 

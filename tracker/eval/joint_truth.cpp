@@ -44,6 +44,39 @@ JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming) {
   return out;
 }
 
+simsensor::BodyPart partAsTracked(simsensor::BodyPart part, SideNaming naming) {
+  using P = simsensor::BodyPart;
+  if (naming == SideNaming::AsPictured) return part;
+  switch (part) {
+    case P::LeftUpperArm:
+      return P::RightUpperArm;
+    case P::LeftForearm:
+      return P::RightForearm;
+    case P::LeftHand:
+      return P::RightHand;
+    case P::RightUpperArm:
+      return P::LeftUpperArm;
+    case P::RightForearm:
+      return P::LeftForearm;
+    case P::RightHand:
+      return P::LeftHand;
+    case P::LeftThigh:
+      return P::RightThigh;
+    case P::LeftShin:
+      return P::RightShin;
+    case P::LeftFoot:
+      return P::RightFoot;
+    case P::RightThigh:
+      return P::LeftThigh;
+    case P::RightShin:
+      return P::LeftShin;
+    case P::RightFoot:
+      return P::LeftFoot;
+    default:
+      return part;
+  }
+}
+
 const char* jointName(Joint j) {
   static const char* const names[kJoints] = {"head",       "neck",       "torso",          "left shoulder",
                                              "left elbow", "left hand",  "right shoulder", "right elbow",

@@ -2,6 +2,7 @@
 // taken from a drawn scene's user.
 #pragma once
 
+#include "render.h"
 #include "scene.h"
 #include "tracker/src/skeleton.h"
 
@@ -22,6 +23,10 @@ JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming);
 
 // The joint that names the same limb on the other side (Head, Neck and Torso are their own).
 Joint mirrored(Joint j);
+
+// A drawn pixel's part of the body named as the tracker names joints: an anatomically named scene's
+// Left parts are the tracker's Right ones.
+simsensor::BodyPart partAsTracked(simsensor::BodyPart part, SideNaming naming);
 
 const char* jointName(Joint j);
 

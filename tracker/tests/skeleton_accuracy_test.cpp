@@ -202,6 +202,23 @@ TEST(SkeletonTruth, LeftJointsLieOnThePicturesLeftForBothNamings) {
     for (auto [left, right] :
          {std::pair{Joint::LeftShoulder, Joint::RightShoulder}, {Joint::LeftHip, Joint::RightHip}})
       EXPECT_LT(frame.truth[index(left)].x, frame.truth[index(right)].x) << jointName(left);
+    // The drawn parts are named the same way: each Left part's pixels lie left of its Right twin's.
+    using P = simsensor::BodyPart;
+    const auto meanColumn = [&](P part) {
+      double sum = 0;
+      size_t n = 0;
+      for (size_t i = 0; i < frame.parts.size(); ++i)
+        if (frame.parts[i] == part) sum += static_cast<double>(i % kWidth), ++n;
+      return n > 0 ? sum / static_cast<double>(n) : -1.0;
+    };
+    for (auto [left, right] : {std::pair{P::LeftUpperArm, P::RightUpperArm},
+                               {P::LeftForearm, P::RightForearm},
+                               {P::LeftThigh, P::RightThigh},
+                               {P::LeftShin, P::RightShin}}) {
+      const double l = meanColumn(left), r = meanColumn(right);
+      EXPECT_GE(l, 0) << "part " << static_cast<int>(left) << " drawn";
+      EXPECT_LT(l, r) << "part " << static_cast<int>(left);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // tracker-draw [--skeleton] INPUT FRAME OUT.ppm
-// tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm
+// tracker-draw [--skeleton] [--parts] --drawn NAME FRAME OUT.ppm
 //
 // Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, or an
 // .oni recording), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
@@ -8,6 +8,9 @@
 // (0-based) and writes that frame as a picture: depth in grey (near is bright), users in colour, a
 // guide line every 40 px to read pixel positions off. Prints each frame's parts with their measures
 // and the user events.
+//
+// --parts (drawn sequences) colours each pixel by the part of the body it shows instead of by
+// user (the trunk and head warm, the Left limbs green, the Right limbs blue).
 //
 // --skeleton also calibrates and fits the nearest person's skeleton (the drawn person in a drawn
 // sequence) and draws it as yellow lines between the joints, the drawn person's true skeleton in
@@ -32,6 +35,15 @@ namespace {
 
 constexpr int kStillRepeats = 30;  // frames (one second at 30 fps)
 constexpr int kGuideSpacingPx = 40;
+// One colour per drawn part of the body (simsensor::BodyPart order, None left out): the trunk and
+// head in warm tones, the Left limbs in greens, the Right limbs in blues.
+constexpr unsigned char kPartColours[simsensor::kBodyParts - 1][3] = {
+    {255, 80, 80}, {255, 160, 60},  {255, 220, 80}, {200, 120, 40},  // head, neck, trunk
+    {40, 200, 40}, {120, 255, 120}, {0, 120, 0},                     // left arm
+    {40, 80, 255}, {120, 170, 255}, {0, 0, 160},                     // right arm
+    {160, 255, 0}, {0, 255, 170},   {80, 140, 60},                   // left leg
+    {160, 0, 255}, {255, 100, 255}, {90, 60, 160},                   // right leg
+};
 
 struct Picture {
   int width, height;
@@ -85,13 +97,14 @@ void drawSkeleton(Picture& pic, const Camera& cam, const eval::JointPositions& j
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool skeleton = false, drawn = false;
+  bool skeleton = false, drawn = false, parts = false;
   if (!args.empty() && args[0] == "--skeleton") skeleton = true, args.erase(args.begin());
+  if (!args.empty() && args[0] == "--parts") parts = true, args.erase(args.begin());
   if (!args.empty() && args[0] == "--drawn") drawn = true, args.erase(args.begin());
-  if (args.size() != 3) {
+  if (args.size() != 3 || (parts && !drawn)) {
     std::fprintf(stderr,
                  "usage: tracker-draw [--skeleton] INPUT FRAME OUT.ppm\n"
-                 "       tracker-draw [--skeleton] --drawn NAME FRAME OUT.ppm\n");
+                 "       tracker-draw [--skeleton] [--parts] --drawn NAME FRAME OUT.ppm\n");
     return 2;
   }
   const std::string input = args[0];
@@ -173,7 +186,10 @@ int main(int argc, char** argv) {
       const int z = f.mm[i];
       unsigned char grey = z ? static_cast<unsigned char>(255 - std::min(z, 5000) * 200 / 5000) : 0;
       unsigned char px[3] = {grey, grey, grey};
-      if (labels[i]) {
+      if (parts && drawnFrame.parts[i] != simsensor::BodyPart::None) {
+        const unsigned char* c = kPartColours[static_cast<int>(drawnFrame.parts[i]) - 1];
+        for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((c[k] * 2 + grey) / 3);
+      } else if (!parts && labels[i]) {
         const unsigned char* c = colours[(labels[i] - 1) % 6];
         for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((c[k] * 2 + grey) / 3);
       }

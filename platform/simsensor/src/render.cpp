@@ -176,8 +176,8 @@ void drawObject(const View& v, const SceneObject& o, uint32_t w, uint32_t h, std
 }
 
 // One sphere of a swept capsule (centre in the camera frame); nearer pixels win.
-void drawSphere(const View& p, uint32_t w, uint32_t h, const Vec& c, double r, uint16_t label,
-                std::vector<uint16_t>& depth, std::vector<uint16_t>& labels) {
+void drawSphere(const View& p, uint32_t w, uint32_t h, const Vec& c, double r, uint16_t label, BodyPart part,
+                std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, std::vector<BodyPart>* parts) {
   const double x = c.x, y = c.y, z = c.z;
   if (z - r < kNearestMm) return;
   const double u = p.cx + x * p.fx / z, v = p.cy - y * p.fy / z;
@@ -198,8 +198,57 @@ void drawSphere(const View& p, uint32_t w, uint32_t h, const Vec& c, double r, u
       if (d != 0 && (depth[i] == 0 || d < depth[i])) {
         depth[i] = d;
         labels[i] = label;
+        if (parts != nullptr) (*parts)[i] = part;
       }
     }
+  }
+}
+
+// The part of the body the capsule from joint a to joint b shows (t: how far along it, 0 at a).
+// A limb's capsule is named by the joint it starts from, so that a scene without wrists or ankles
+// (an elbow joined straight to the hand) still draws a forearm; its last stretch is then the hand.
+BodyPart partOf(int a, int b, double t) {
+  constexpr double kHandOrFootShare = 0.85;  // of an elbow-to-hand or knee-to-foot capsule
+  if (a == 1) return b == 1 ? BodyPart::Head : BodyPart::Neck;
+  // A flank runs from a shoulder to a hip: its upper half is the chest's side, the lower the belly's.
+  if ((a == 6 && b == 17) || (a == 12 && b == 21))
+    return t < 0.5 ? BodyPart::UpperTrunk : BodyPart::LowerTrunk;
+  switch (a) {
+    case 2:
+    case 5:
+    case 11:
+      return BodyPart::UpperTrunk;  // neck to torso, collars, shoulders
+    case 3:
+    case 4:
+      return BodyPart::LowerTrunk;  // torso to waist, waist to hips
+    case 6:
+      return BodyPart::LeftUpperArm;
+    case 12:
+      return BodyPart::RightUpperArm;
+    case 7:
+      return b == 9 && t > kHandOrFootShare ? BodyPart::LeftHand : BodyPart::LeftForearm;
+    case 13:
+      return b == 15 && t > kHandOrFootShare ? BodyPart::RightHand : BodyPart::RightForearm;
+    case 8:
+    case 9:
+      return BodyPart::LeftHand;
+    case 14:
+    case 15:
+      return BodyPart::RightHand;
+    case 17:
+      return BodyPart::LeftThigh;
+    case 21:
+      return BodyPart::RightThigh;
+    case 18:
+      return b == 20 && t > kHandOrFootShare ? BodyPart::LeftFoot : BodyPart::LeftShin;
+    case 22:
+      return b == 24 && t > kHandOrFootShare ? BodyPart::RightFoot : BodyPart::RightShin;
+    case 19:
+      return BodyPart::LeftFoot;
+    case 23:
+      return BodyPart::RightFoot;
+    default:
+      return BodyPart::None;
   }
 }
 
@@ -228,7 +277,7 @@ void drawCloth(const BodyLook& look, const SceneUser& user, uint32_t jointMask, 
   const double f = look.clothLengthMm / toKnees;
   const Position hem{static_cast<float>(a.x + kx * f), static_cast<float>(a.y + ky * f),
                      static_cast<float>(a.z + kz * f)};
-  taper(a, hem, kRadius[top] * look.trunk, look.clothHemRadiusMm);
+  taper(a, hem, kRadius[top] * look.trunk, look.clothHemRadiusMm, top, kWaist);
 }
 
 }  // namespace
@@ -248,7 +297,8 @@ void Renderer::makeBackground(const Scene& scene, uint32_t width, uint32_t heigh
 }
 
 void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t width, uint32_t height,
-                      std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, const uint16_t* backdrop) {
+                      std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, const uint16_t* backdrop,
+                      std::vector<BodyPart>* parts) {
   const View v(width, height, scene.tiltDeg);
   const size_t pixels = static_cast<size_t>(width) * height;
   if (backdrop != nullptr) {
@@ -259,6 +309,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
     depth = background_;
   }
   labels.assign(pixels, 0);
+  if (parts != nullptr) parts->assign(pixels, BodyPart::None);
   if (frame == nullptr) return;
   for (const SceneObject& o : frame->extras().objects) drawObject(v, o, width, height, depth, &labels);
   const uint32_t jointMask = scene.jointMask;
@@ -269,7 +320,7 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
                               ? own->second
                               : BodyLook{bodyGirth_, bodyGirth_, bodyGirth_, bodyGirth_, 0, 0, false, false};
     // A capsule that may taper: spheres from radius ra at joint a to rb at joint b.
-    auto taper = [&](const Position& a, const Position& b, double ra, double rb) {
+    auto taper = [&](const Position& a, const Position& b, double ra, double rb, int ja, int jb) {
       const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
       const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
       // Spheres half the smaller radius apart, at most kMaxCapsuleSteps + 1 of them; counted in
@@ -279,14 +330,15 @@ void Renderer::render(const Scene& scene, const SceneFrame* frame, uint32_t widt
       for (int s = 0; s <= steps; ++s) {
         const double t = static_cast<double>(s) / steps;
         const Vec c = v.toCamera({a.x + dx * t, a.y + dy * t, a.z + dz * t});
-        drawSphere(v, width, height, c, ra + (rb - ra) * t, label, depth, labels);
+        drawSphere(v, width, height, c, ra + (rb - ra) * t, label, partOf(ja, jb, t), depth, labels, parts);
       }
     };
     auto capsule = [&](int ja, int jb, double radius) {
       radius *= regionScale(look, jb);
       // The chest narrows to the neck, so the head stands clear of it on a broad body too.
-      const double top = look.chestTapers && ja == kNeck && jb == kTorso ? kChestAtNeckMm * look.trunk : radius;
-      taper(user.joints[ja - 1], user.joints[jb - 1], top, radius);
+      const double top =
+          look.chestTapers && ja == kNeck && jb == kTorso ? kChestAtNeckMm * look.trunk : radius;
+      taper(user.joints[ja - 1], user.joints[jb - 1], top, radius, ja, jb);
     };
     if (jointMask >> 1 & 1u) capsule(1, 1, kRadius[1]);
     auto chain = [&](const Chain& c, double fixedRadius) {

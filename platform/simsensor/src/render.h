@@ -32,6 +32,30 @@ struct BodyLook {
   bool chestTapers = true;
 };
 
+// The part of the body a user's pixel shows, for learning to tell parts apart from depth alone.
+// Sides are the scene's (its Left joints), as the joints are; loose clothes count as the lower
+// trunk, the collars and shoulders as the upper trunk.
+enum class BodyPart : uint8_t {
+  None,  // not a user (the room, an object)
+  Head,
+  Neck,
+  UpperTrunk,
+  LowerTrunk,
+  LeftUpperArm,
+  LeftForearm,
+  LeftHand,
+  RightUpperArm,
+  RightForearm,
+  RightHand,
+  LeftThigh,
+  LeftShin,
+  LeftFoot,
+  RightThigh,
+  RightShin,
+  RightFoot,
+};
+constexpr int kBodyParts = 17;  // None included
+
 class Renderer {
  public:
   // bodyGirth scales the thickness of every drawn body (the capsule radii), not its bone lengths:
@@ -42,14 +66,15 @@ class Renderer {
   // Draws the user with this id with a look of their own from now on.
   void setLook(uint32_t user, const BodyLook& look) { looks_[user] = look; }
 
-  // Fills depth (mm, 0 = no reading) and labels (user id, 0 = not a user), width * height each.
-  // frame may be null (the room alone). backdrop, when given, is a width * height depth map (a
-  // recording) drawn instead of the room; the objects and people are drawn over it.
+  // Fills depth (mm, 0 = no reading) and labels (user id, 0 = not a user), width * height each,
+  // and, when given, parts (BodyPart per pixel). frame may be null (the room alone). backdrop, when
+  // given, is a width * height depth map (a recording) drawn instead of the room; the objects and
+  // people are drawn over it.
   // The room and the scene's own objects are drawn once per scene and size and kept: the scene
   // must not change while this renderer draws it.
   void render(const Scene& scene, const SceneFrame* frame, uint32_t width, uint32_t height,
-              std::vector<uint16_t>& depth, std::vector<uint16_t>& labels,
-              const uint16_t* backdrop = nullptr);
+              std::vector<uint16_t>& depth, std::vector<uint16_t>& labels, const uint16_t* backdrop = nullptr,
+              std::vector<BodyPart>* parts = nullptr);
 
  private:
   void makeBackground(const Scene& scene, uint32_t width, uint32_t height);

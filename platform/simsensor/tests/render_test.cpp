@@ -116,5 +116,66 @@ TEST(Render, ObjectsFarOutsideThePictureDrawNothing) {
   }
 }
 
+// Each user's pixel shows a part of the body: along each bone the bone's own part (the upper arm
+// near the elbow: hanging, its upper half lies behind the chest's flank), with
+// every joint of the scene and with the 15 a recording has (no wrists, collars, waist or ankles: an
+// elbow joined straight to the hand still draws a forearm, its end the hand).
+TEST(Render, EachUserPixelShowsThePartOfTheBodyItIs) {
+  // A metre farther back than the default scene's person, so that the feet are in the picture.
+  SceneUser standing = makeDefaultScene().frames.at(0).users.at(0);
+  for (Position& p : standing.joints) p.z += 1000;
+  constexpr uint32_t kWidth = 320, kHeight = 240;
+  const double fx = kWidth / (2.0 * std::tan(kHorizontalFov / 2)),
+               fy = kHeight / (2.0 * std::tan(kVerticalFov / 2));
+  // The pixel of the point share t of the way from joint a to joint b.
+  const auto pixelAt = [&](int a, int b, double t) {
+    const Position& p = standing.joints[a - 1];
+    const Position& q = standing.joints[b - 1];
+    const double x = p.x + (q.x - p.x) * t, y = p.y + (q.y - p.y) * t, z = p.z + (q.z - p.z) * t;
+    return static_cast<size_t>(kHeight / 2.0 - y * fy / z) * kWidth +
+           static_cast<size_t>(kWidth / 2.0 + x * fx / z);
+  };
+  const struct {
+    int a, b;
+    double t;
+    BodyPart part;
+  } cases[] = {
+      {1, 1, 0, BodyPart::Head},
+      {2, 3, 0.5, BodyPart::UpperTrunk},
+      {3, 17, 0.6, BodyPart::LowerTrunk},
+      {6, 7, 0.85, BodyPart::LeftUpperArm},
+      {7, 9, 0.4, BodyPart::LeftForearm},
+      {7, 9, 1, BodyPart::LeftHand},
+      {12, 13, 0.85, BodyPart::RightUpperArm},
+      {13, 15, 0.4, BodyPart::RightForearm},
+      {13, 15, 1, BodyPart::RightHand},
+      {17, 18, 0.5, BodyPart::LeftThigh},
+      {18, 20, 0.4, BodyPart::LeftShin},
+      {18, 20, 1, BodyPart::LeftFoot},
+      {21, 22, 0.5, BodyPart::RightThigh},
+      {22, 24, 0.4, BodyPart::RightShin},
+      {22, 24, 1, BodyPart::RightFoot},
+  };
+  constexpr uint32_t kRecordedJoints = 1u << 1 | 1u << 2 | 1u << 3 | 1u << 6 | 1u << 7 | 1u << 9 | 1u << 12 |
+                                       1u << 13 | 1u << 15 | 1u << 17 | 1u << 18 | 1u << 20 | 1u << 21 |
+                                       1u << 22 | 1u << 24;
+  for (const uint32_t mask : {Scene{}.jointMask, kRecordedJoints}) {
+    SCOPED_TRACE(mask == kRecordedJoints ? "15 joints" : "every joint");
+    Scene scene;
+    scene.jointMask = mask;
+    SceneFrame frame;
+    frame.users.push_back(standing);
+    std::vector<uint16_t> depth, labels;
+    std::vector<BodyPart> parts;
+    Renderer().render(scene, &frame, kWidth, kHeight, depth, labels, nullptr, &parts);
+    ASSERT_EQ(parts.size(), labels.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+      ASSERT_EQ(parts[i] == BodyPart::None, labels[i] == 0) << "pixel " << i;
+    for (const auto& c : cases)
+      EXPECT_EQ(static_cast<int>(parts.at(pixelAt(c.a, c.b, c.t))), static_cast<int>(c.part))
+          << "joints " << c.a << "-" << c.b << " at " << c.t;
+  }
+}
+
 }  // namespace
 }  // namespace simsensor
