@@ -46,35 +46,14 @@ JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming) {
 
 simsensor::BodyPart partAsTracked(simsensor::BodyPart part, SideNaming naming) {
   using P = simsensor::BodyPart;
-  if (naming == SideNaming::AsPictured) return part;
-  switch (part) {
-    case P::LeftUpperArm:
-      return P::RightUpperArm;
-    case P::LeftForearm:
-      return P::RightForearm;
-    case P::LeftHand:
-      return P::RightHand;
-    case P::RightUpperArm:
-      return P::LeftUpperArm;
-    case P::RightForearm:
-      return P::LeftForearm;
-    case P::RightHand:
-      return P::LeftHand;
-    case P::LeftThigh:
-      return P::RightThigh;
-    case P::LeftShin:
-      return P::RightShin;
-    case P::LeftFoot:
-      return P::RightFoot;
-    case P::RightThigh:
-      return P::LeftThigh;
-    case P::RightShin:
-      return P::LeftShin;
-    case P::RightFoot:
-      return P::LeftFoot;
-    default:
-      return part;
-  }
+  // Each side's arm and leg parts come in threes, the Left arm's, the Right arm's, the Left leg's,
+  // the Right leg's: a part's twin lies three places on or back.
+  static_assert(
+      int(P::RightUpperArm) == int(P::LeftUpperArm) + 3 && int(P::LeftThigh) == int(P::LeftUpperArm) + 6 &&
+      int(P::RightThigh) == int(P::LeftThigh) + 3 && int(P::RightFoot) == int(P::LeftUpperArm) + 11);
+  const int k = static_cast<int>(part) - static_cast<int>(P::LeftUpperArm);
+  if (naming == SideNaming::AsPictured || k < 0 || k > 11) return part;
+  return static_cast<P>(static_cast<int>(part) + (k % 6 < 3 ? 3 : -3));
 }
 
 const char* jointName(Joint j) {

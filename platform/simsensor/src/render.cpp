@@ -209,47 +209,28 @@ void drawSphere(const View& p, uint32_t w, uint32_t h, const Vec& c, double r, u
 // (an elbow joined straight to the hand) still draws a forearm; its last stretch is then the hand.
 BodyPart partOf(int a, int b, double t) {
   constexpr double kHandOrFootShare = 0.85;  // of an elbow-to-hand or knee-to-foot capsule
+  // Each limb by its joints (shoulder or hip, elbow or knee, hand or foot) and its three parts.
+  struct Limb {
+    int root, middle, end;
+    BodyPart upper, lower, tip;
+  };
+  constexpr Limb kLimbs[] = {
+      {6, 7, 9, BodyPart::LeftUpperArm, BodyPart::LeftForearm, BodyPart::LeftHand},
+      {12, 13, 15, BodyPart::RightUpperArm, BodyPart::RightForearm, BodyPart::RightHand},
+      {17, 18, 20, BodyPart::LeftThigh, BodyPart::LeftShin, BodyPart::LeftFoot},
+      {21, 22, 24, BodyPart::RightThigh, BodyPart::RightShin, BodyPart::RightFoot},
+  };
   if (a == 1) return b == 1 ? BodyPart::Head : BodyPart::Neck;
   // A flank runs from a shoulder to a hip: its upper half is the chest's side, the lower the belly's.
   if ((a == 6 && b == 17) || (a == 12 && b == 21))
     return t < 0.5 ? BodyPart::UpperTrunk : BodyPart::LowerTrunk;
-  switch (a) {
-    case 2:
-    case 5:
-    case 11:
-      return BodyPart::UpperTrunk;  // neck to torso, collars, shoulders
-    case 3:
-    case 4:
-      return BodyPart::LowerTrunk;  // torso to waist, waist to hips
-    case 6:
-      return BodyPart::LeftUpperArm;
-    case 12:
-      return BodyPart::RightUpperArm;
-    case 7:
-      return b == 9 && t > kHandOrFootShare ? BodyPart::LeftHand : BodyPart::LeftForearm;
-    case 13:
-      return b == 15 && t > kHandOrFootShare ? BodyPart::RightHand : BodyPart::RightForearm;
-    case 8:
-    case 9:
-      return BodyPart::LeftHand;
-    case 14:
-    case 15:
-      return BodyPart::RightHand;
-    case 17:
-      return BodyPart::LeftThigh;
-    case 21:
-      return BodyPart::RightThigh;
-    case 18:
-      return b == 20 && t > kHandOrFootShare ? BodyPart::LeftFoot : BodyPart::LeftShin;
-    case 22:
-      return b == 24 && t > kHandOrFootShare ? BodyPart::RightFoot : BodyPart::RightShin;
-    case 19:
-      return BodyPart::LeftFoot;
-    case 23:
-      return BodyPart::RightFoot;
-    default:
-      return BodyPart::None;
+  for (const Limb& l : kLimbs) {
+    if (a == l.root) return l.upper;
+    if (a == l.middle) return b == l.end && t > kHandOrFootShare ? l.tip : l.lower;
+    if (a > l.middle && a <= l.end) return l.tip;  // wrist to hand, hand to fingertip, ankle to foot
   }
+  if (a == 3 || a == 4) return BodyPart::LowerTrunk;  // torso to waist, waist to hips
+  return BodyPart::UpperTrunk;                        // neck to torso, collars, shoulders
 }
 
 // Which part of the body the capsule ending at a joint belongs to, as the look's factor for it.
