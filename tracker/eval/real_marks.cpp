@@ -67,8 +67,7 @@ std::optional<Point3> markedPoint(const DepthFrame& frame, const Camera& camera,
   const double z = near[near.size() / 2];
   // The pixel's ray (the tracker's projection: the pixel index itself is the coordinate), scaled so
   // that the point moves halfThickness further along it.
-  const double rx = (mark.x - camera.width / 2.0) / camera.fx,
-               ry = (camera.height / 2.0 - mark.y) / camera.fy;
+  const double rx = camera.rayX(mark.x), ry = camera.rayY(mark.y);
   const double length = std::sqrt(rx * rx + ry * ry + 1);
   const double zBack = z + halfThicknessMm / length;
   return Point3{static_cast<float>(rx * zBack), static_cast<float>(ry * zBack), static_cast<float>(zBack)};

@@ -277,8 +277,7 @@ void printRecording(const Options& o) {
           const size_t i = static_cast<size_t>(y) * f.width + x;
           if (tracking.labels()[i] != tracking.user() || f.mm[i] == 0) continue;
           const double z = f.mm[i];
-          surface.push_back({static_cast<float>((x - camera.width / 2.0) / camera.fx * z),
-                             static_cast<float>((camera.height / 2.0 - y) / camera.fy * z),
+          surface.push_back({static_cast<float>(camera.rayX(x) * z), static_cast<float>(camera.rayY(y) * z),
                              static_cast<float>(z)});
         }
       bool all = true;

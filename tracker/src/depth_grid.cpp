@@ -27,9 +27,9 @@ void reduceDepth(const DepthView& depth, const Camera& camera, DepthGrid& grid) 
   // A cell stands for its block's centre pixel.
   const double half = step / 2;
   for (int gx = 0; gx < grid.width; ++gx)
-    grid.colFactor[gx] = static_cast<float>((gx * step + half - camera.width / 2.0) / camera.fx);
+    grid.colFactor[gx] = static_cast<float>(camera.rayX(gx * step + half));
   for (int gy = 0; gy < grid.height; ++gy)
-    grid.rowFactor[gy] = static_cast<float>((camera.height / 2.0 - (gy * step + half)) / camera.fy);
+    grid.rowFactor[gy] = static_cast<float>(camera.rayY(gy * step + half));
   grid.cellSizePerMm = static_cast<float>(step / camera.fx);
 
   // Each cell takes its block's centre pixel, so its position is exact (a block's nearest depth

@@ -27,6 +27,9 @@ struct Camera {
   int height = 0;
   double fx = 0;  // px
   double fy = 0;  // px
+  // The ray through a pixel position: X / Z of its column and Y / Z of its row.
+  double rayX(double px) const { return (px - width / 2.0) / fx; }
+  double rayY(double py) const { return (height / 2.0 - py) / fy; }
 };
 
 Camera cameraFromFieldOfView(int width, int height, double horizontalFov, double verticalFov);  // rad
@@ -45,6 +48,13 @@ struct DepthGrid {
   // Real-world position of a cell's depth: X = colFactor[gx] * z, Y = rowFactor[gy] * z.
   std::vector<float> colFactor;
   std::vector<float> rowFactor;
+
+  // The cell column (or row) a ray's X / Z (or Y / Z) falls on, fractional: the factors are linear
+  // in the cell index.
+  float columnStep() const { return colFactor[1] - colFactor[0]; }
+  float rowStep() const { return rowFactor[1] - rowFactor[0]; }
+  double columnAt(double xOverZ) const { return (xOverZ - colFactor[0]) / columnStep(); }
+  double rowAt(double yOverZ) const { return (yOverZ - rowFactor[0]) / rowStep(); }
 
   Point3 point(int gx, int gy) const {
     const float z = mm[static_cast<size_t>(gy) * width + gx];

@@ -25,13 +25,9 @@ void publishSkeleton(const std::array<Vec3, kJoints>& joints, const std::array<d
     } else if (support[j] >= settings.points) {
       estimate.confidence = kSeen;
     } else {
-      // The grid's factors are linear in the cell index.
-      const float colStep = grid.colFactor[1] - grid.colFactor[0],
-                  rowStep = grid.rowFactor[1] - grid.rowFactor[0];
       const int gx =
-          std::clamp(static_cast<int>(std::lround((p.x() / p.z() - minX) / colStep)), 0, grid.width - 1);
-      const int gy =
-          std::clamp(static_cast<int>(std::lround((p.y() / p.z() - maxY) / rowStep)), 0, grid.height - 1);
+          std::clamp(static_cast<int>(std::lround(grid.columnAt(p.x() / p.z()))), 0, grid.width - 1);
+      const int gy = std::clamp(static_cast<int>(std::lround(grid.rowAt(p.y() / p.z()))), 0, grid.height - 1);
       const double measured = grid.mm[static_cast<size_t>(gy) * grid.width + gx];
       const bool seenPast = measured > p.z() + radius[j] + settings.seenPast;
       estimate.confidence = seenPast ? kNotInView : kInferred;

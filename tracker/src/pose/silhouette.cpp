@@ -38,13 +38,12 @@ void Silhouette::build(const DepthGrid& depth, const std::vector<uint32_t>& user
 }
 
 Silhouette::Projection Silhouette::project(const Vec3& p) const {
-  // The grid's factors are linear in the cell index: X / Z = col0 + gx · colStep.
-  const double col0 = grid->colFactor[0], colStep = grid->colFactor[1] - grid->colFactor[0];
-  const double row0 = grid->rowFactor[0], rowStep = grid->rowFactor[1] - grid->rowFactor[0];
+  // The grid's factors are linear in the cell index: X / Z = colFactor[0] + gx · columnStep.
+  const double colStep = grid->columnStep(), rowStep = grid->rowStep();
   Projection out;
   const double z = std::max(p.z(), 1.0);
-  out.gx = (p.x() / z - col0) / colStep;
-  out.gy = (p.y() / z - row0) / rowStep;
+  out.gx = grid->columnAt(p.x() / z);
+  out.gy = grid->rowAt(p.y() / z);
   out.derivative << 1 / (z * colStep), 0, -p.x() / (z * z * colStep), 0, 1 / (z * rowStep),
       -p.y() / (z * z * rowStep);
   return out;
