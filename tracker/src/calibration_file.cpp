@@ -1,12 +1,8 @@
 #include "tracker/src/calibration_file.h"
 
 #include "tracker/src/calibration.h"
+#include "tracker/src/regular_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,32 +16,9 @@ namespace {
 constexpr std::string_view kHeader = "posewire-tracker-calibration 1";
 constexpr int kFieldCount = static_cast<int>(sizeof kProportionLimits / sizeof kProportionLimits[0]);
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool fail(std::string* problem, std::string text) {
   if (problem) *problem = std::move(text);
   return false;
-}
-
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Opened without waiting (a FIFO's open would wait for the other end), then refused unless it is a
-// regular file.
-int openRegular(const std::string& path, int flags, std::string* problem) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(problem, systemError("cannot open the file")), -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(problem, "not a regular file"), -1;
-  }
-  return fd;
 }
 
 std::string number(double v) {
@@ -57,8 +30,6 @@ std::string number(double v) {
 }  // namespace
 
 bool writeCalibrationFile(const std::string& path, const BodyProportions& body, std::string* problem) {
-  Descriptor file{openRegular(path, O_WRONLY | O_CREAT, problem)};
-  if (file.fd < 0) return false;
   std::string text(kHeader);
   text += '\n';
   for (const ProportionLimit& f : kProportionLimits) {
@@ -67,36 +38,13 @@ bool writeCalibrationFile(const std::string& path, const BodyProportions& body, 
     const auto end = std::to_chars(value, value + sizeof value, body.*f.value).ptr;
     text.append(f.name).append(" ").append(value, end).append("\n");
   }
-  if (::ftruncate(file.fd, 0) != 0) return fail(problem, systemError("cannot write the file"));
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(file.fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(problem, systemError("cannot write the file"));
-    done += static_cast<size_t>(n);
-  }
-  if (::close(file.fd) != 0) {
-    file.fd = -1;
-    return fail(problem, systemError("cannot write the file"));
-  }
-  file.fd = -1;
-  return true;
+  return writeRegularFile(path, text, problem);
 }
 
 std::optional<BodyProportions> readCalibrationFile(const std::string& path, std::string* problem) {
-  Descriptor file{openRegular(path, O_RDONLY, problem)};
-  if (file.fd < 0) return std::nullopt;
-  std::string text(kMaxCalibrationFileBytes + 1, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(problem, systemError("cannot read the file")), std::nullopt;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got > kMaxCalibrationFileBytes)
-    return fail(problem, "longer than " + std::to_string(kMaxCalibrationFileBytes) + " bytes"), std::nullopt;
-  text.resize(got);
+  const std::optional<std::string> read = readRegularFile(path, kMaxCalibrationFileBytes, problem);
+  if (!read) return std::nullopt;
+  const std::string& text = *read;
 
   std::string_view rest = text;
   auto nextLine = [&rest]() {

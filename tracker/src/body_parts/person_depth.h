@@ -1,0 +1,48 @@
+// A person's depth cut out of the grid, and the depth-comparison feature the body-part forest
+// splits on. Training and the tracker read depth through these alone, so both see the same thing.
+#pragma once
+
+#include "tracker/src/depth_grid.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tracker {
+
+// Depth read wherever a probe leaves the person (the room, another person, off the picture):
+// farther than any body, so "off the body" is one side of a threshold.
+constexpr float kOffPersonDepth = 10000;  // mm
+
+// The person's cells in their bounding box; every other cell 0.
+struct PersonDepth {
+  int left = 0, top = 0;  // grid cell of (0, 0)
+  int width = 0, height = 0;
+  float cellSizePerMm = 0;  // as DepthGrid's
+  std::vector<uint16_t> mm;
+
+  float at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return kOffPersonDepth;
+    const uint16_t z = mm[static_cast<size_t>(y) * width + x];
+    return z == 0 ? kOffPersonDepth : z;
+  }
+};
+
+// Cuts out the cells whose owner is `owner` (the segmenter's user ids, or a drawing's truth).
+void cutOutPerson(const DepthGrid& grid, const std::vector<uint32_t>& owners, uint32_t owner,
+                  PersonDepth& out);
+
+// f = d(p + u / d(p)) − d(p + v / d(p)): two depths at offsets given in mm on the body (x right, y
+// down in the picture), turned into cells at the pixel's own depth so the feature means the same
+// near and far.
+struct DepthFeature {
+  int16_t ux = 0, uy = 0, vx = 0, vy = 0;  // mm
+};
+
+// cellsPerMm = 1 / (cellSizePerMm · z) of the pixel (x, y), at depth z.
+inline float featureValue(const PersonDepth& d, int x, int y, float cellsPerMm, DepthFeature f) {
+  auto cell = [&](int16_t offset) { return static_cast<int>(std::floor(offset * cellsPerMm + 0.5f)); };
+  return d.at(x + cell(f.ux), y + cell(f.uy)) - d.at(x + cell(f.vx), y + cell(f.vy));
+}
+
+}  // namespace tracker
