@@ -1,10 +1,13 @@
 // The open tracker's cost per 640 × 480 frame with one person and with two: segmentation alone, the
-// skeleton alone (every user's fit on an already segmented frame), and both together, as the module
+// skeleton alone (every user's fit on an already segmented frame, the body-part forest's reading
+// included), the forest's reading alone, and segmentation and skeleton together, as the module
 // runs them. Frames come from the drawn sequences (the simulated sensor, its noise model on): the
 // recorded dance for one person, the walk-behind scene while both people are in view for two. A
 // stretch of one second is played forth and back so that the people keep moving.
 #include "tracker/src/calibration.h"
 #include "tracker/eval/drawn_sequences.h"
+#include "tracker/eval/kept_body_parts.h"
+#include "tracker/src/body_parts/point_parts.h"
 #include "tracker/src/segmenter.h"
 #include "tracker/src/pose/body_fit.h"
 
@@ -74,7 +77,8 @@ class Tracker {
       ++calibrationSteps_;
       auto c = calibrations_.try_emplace(u.id).first;
       const CalibrationStep step = c->second.add(view);
-      if (step == CalibrationStep::Done) fits_.emplace(u.id, BodyFit(c->second.proportions()));
+      if (step == CalibrationStep::Done)
+        fits_.emplace(u.id, BodyFit(c->second.proportions(), BodyFitSettings{}, eval::keptBodyParts()));
       if (step != CalibrationStep::NotYet) calibrations_.erase(c);
     }
   }
@@ -161,7 +165,8 @@ void BM_SkeletonFirstFrames(benchmark::State& state) {
   const size_t learning = static_cast<size_t>(GirthSettings{}.framesToLearn);
   for (auto _ : state) {
     std::map<uint32_t, BodyFit> fits;
-    for (const auto& [id, fit] : t.fits()) fits.emplace(id, BodyFit(fit.body()));
+    for (const auto& [id, fit] : t.fits())
+      fits.emplace(id, BodyFit(fit.body(), BodyFitSettings{}, eval::keptBodyParts()));
     for (size_t k = 0; k < learning; ++k)
       for (auto& [id, fit] : fits) benchmark::DoNotOptimize(fit.update(f.view(k, id)));
   }
@@ -170,6 +175,34 @@ void BM_SkeletonFirstFrames(benchmark::State& state) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SkeletonFirstFrames)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The body-part forest's reading of every person's points and its joint proposals, per frame (all
+// people); "person_ms" is per person.
+void BM_BodyParts(benchmark::State& state) {
+  const std::shared_ptr<const PartForest> forest = eval::keptBodyParts();
+  if (!forest) return state.SkipWithError("no body-part forest");
+  const Stream s = drawStream(static_cast<int>(state.range(0)));
+  Tracker t;
+  if (!warmUp(t, s, state)) return;
+  const SegmentedFrames f = segmentAfterWarmUp(t, s);
+  BodyPoints points;
+  PersonDepth cutOut;
+  std::vector<PartDistribution> parts;
+  size_t i = 0;
+  for (auto _ : state) {
+    const size_t k = i++ % f.frames.size();
+    for (const auto& [id, fit] : t.fits()) {
+      const PersonView view = f.view(k, id);
+      points.gather(view);
+      classifyPoints(*forest, view, points, cutOut, parts);
+      benchmark::DoNotOptimize(proposeJoints(points.points, parts, forest->depthBehindSurface));
+    }
+  }
+  state.counters["person_ms"] =
+      benchmark::Counter(static_cast<double>(t.fits().size()) / 1000,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BodyParts)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SegmentationAndSkeleton(benchmark::State& state) {
   const Stream s = drawStream(static_cast<int>(state.range(0)));

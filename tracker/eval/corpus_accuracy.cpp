@@ -9,7 +9,7 @@
 // user: should be none). The held-out set is the default: publish only its figures. --pinned measures
 // the reduced held-out subset the test suite pins, and --write-pins writes its family figures in the
 // test's format. --count-log describes on standard error every frame with the wrong number of users
-// or an id switch.
+// or an id switch. --no-body-parts fits without the body-part forest.
 // --over-time writes each sequence's mean error frame by frame for bench/error_over_time.gp: a
 // block per sequence, its name first, then lines of frame number and mean mm.
 #include "tracker/eval/corpus_measure.h"
@@ -28,7 +28,7 @@ namespace {
 
 struct Options {
   CorpusSet set = CorpusSet::HeldOut;
-  bool pinned = false, roomsOnly = false, countLog = false;
+  bool pinned = false, roomsOnly = false, countLog = false, noBodyParts = false;
   size_t frames = 0;
   std::string only, writePins, overTime;
   std::string data = TRACKER_TEST_DATA;
@@ -126,11 +126,13 @@ int main(int argc, char** argv) {
       o.data = value();
     } else if (a == "--count-log") {
       o.countLog = true;
+    } else if (a == "--no-body-parts") {
+      o.noBodyParts = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--set heldout|tuning] [--pinned] [--frames N] [--only TEXT] "
                    "[--rooms-only] [--write-pins FILE] [--data DIR] [--count-log] "
-                   "[--over-time FILE]\n",
+                   "[--over-time FILE] [--no-body-parts]\n",
                    argv[0]);
       return 2;
     }
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   MeasureOptions m;
   m.maxFrames = o.frames;
   if (o.countLog) m.countLog = stderr;
+  if (o.noBodyParts) m.bodyParts = nullptr;
   if (o.pinned) m.width = kPinnedWidth, m.height = kPinnedHeight;
   if (!o.roomsOnly) {
     const std::vector<BodyShape> shapes = bodyShapes();

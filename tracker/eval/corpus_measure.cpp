@@ -43,7 +43,7 @@ SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOpt
   r.shape = sequence.shape != nullptr ? sequence.shape->name : "";
   SequencePlayer player(sequence.drawn, o.width, o.height);
   const Camera camera = player.camera();
-  PersonTracking tracking({}, 0);
+  PersonTracking tracking({}, 0, o.bodyParts);
   DrawnFrame frame;
   r.frames = o.maxFrames > 0 ? std::min(o.maxFrames, player.frames()) : player.frames();
   const size_t pixels = static_cast<size_t>(o.width) * static_cast<size_t>(o.height);
@@ -127,7 +127,7 @@ RoomFigures measureRoom(const DrawnSequence& room, const MeasureOptions& o) {
   r.name = room.name;
   SequencePlayer player(room, o.width, o.height);
   const Camera camera = player.camera();
-  PersonTracking tracking({}, 0);
+  PersonTracking tracking({}, 0, o.bodyParts);
   DrawnFrame frame;
   r.frames = o.maxFrames > 0 ? std::min(o.maxFrames, player.frames()) : player.frames();
   for (size_t f = 0; f < r.frames; ++f) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tracker/eval/corpus.h"
+#include "tracker/eval/kept_body_parts.h"
 #include "tracker/src/skeleton_users.h"
 #include "tracker/eval/joint_errors.h"
 
@@ -50,6 +51,7 @@ struct MeasureOptions {
   // When set, every frame with the wrong number of users or an id switch is described here:
   // each person in view (pixels, the user most of them carry) and each user (pixels).
   std::FILE* countLog = nullptr;
+  std::shared_ptr<const PartForest> bodyParts = keptBodyParts();  // null: the fit without it
 };
 
 SequenceFigures measureSequence(const CorpusSequence& sequence, const MeasureOptions& options);

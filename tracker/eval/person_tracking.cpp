@@ -14,7 +14,9 @@ double distance(const Point3& a, const Point3& b) {
 
 }  // namespace
 
-PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing) : users_(calibration) {
+PersonTracking::PersonTracking(CalibrationSettings calibration, float smoothing,
+                               std::shared_ptr<const PartForest> parts)
+    : users_(calibration, std::move(parts)) {
   users_.setSmoothing(smoothing);
 }
 

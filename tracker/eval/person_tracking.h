@@ -4,6 +4,7 @@
 // tracking started once it succeeds.
 #pragma once
 
+#include "tracker/eval/kept_body_parts.h"
 #include "tracker/src/segmenter.h"
 #include "tracker/src/skeleton_users.h"
 
@@ -17,8 +18,10 @@ constexpr double kPickDistanceMm = 700;
 
 class PersonTracking {
  public:
-  // smoothing: SkeletonUsers' smoothing factor; 0 measures each frame's fit as it is.
-  explicit PersonTracking(CalibrationSettings calibration = {}, float smoothing = 0);
+  // smoothing: SkeletonUsers' smoothing factor; 0 measures each frame's fit as it is. parts: the
+  // body-part forest (the kept one unless told otherwise; null fits without one).
+  explicit PersonTracking(CalibrationSettings calibration = {}, float smoothing = 0,
+                          std::shared_ptr<const PartForest> parts = keptBodyParts());
 
   // One frame. The person is the user whose centre of mass is nearest to `near` (mm), within
   // kPickDistanceMm; without `near`, the user nearest the sensor. A different user than last

@@ -1,5 +1,5 @@
 // tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] [--smoothing F]
-//                           [--plot FILE]
+//                           [--plot FILE] [--no-body-parts]
 //
 // Measures the open tracker's skeleton against known joints: the drawn sequences (drawn_sequences.h,
 // the simulated sensor's noise model on) and the real depth frames with head and hands marked by
@@ -45,6 +45,7 @@ struct Options {
   float smoothing = 0;
   std::string data = TRACKER_SHARED_DATA;
   std::string marks = TRACKER_MARKS_FILE;
+  std::shared_ptr<const PartForest> bodyParts = keptBodyParts();  // null: the fit without it
 };
 
 struct SequenceResult {
@@ -74,7 +75,7 @@ SequenceResult measure(const DrawnSequence& seq, const Options& o) {
   r.description = seq.description;
   SequencePlayer player(seq, o.width, o.height);
   const Camera camera = player.camera();
-  PersonTracking tracking({}, o.smoothing);
+  PersonTracking tracking({}, o.smoothing, o.bodyParts);
   DrawnFrame frame;
   r.frames = player.frames();
   for (size_t f = 0; f < r.frames; ++f) {
@@ -205,7 +206,7 @@ void printRealFrames(const Options& o) {
       continue;
     }
     const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
-    PersonTracking tracking({}, o.smoothing);
+    PersonTracking tracking({}, o.smoothing, o.bodyParts);
     for (int i = 0; i < kRealFrameRepeats; ++i)
       tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
     std::printf("| %s | %s", m.frame.c_str(), tracking.tracked() ? "yes" : "no");
@@ -259,7 +260,7 @@ void printRecording(const Options& o) {
   const DepthFrame& first = frames.front();
   const Camera camera =
       cameraFromFieldOfView(first.width, first.height, first.horizontalFov, first.verticalFov);
-  PersonTracking tracking({}, o.smoothing);
+  PersonTracking tracking({}, o.smoothing, o.bodyParts);
   size_t played = 0, tracked = 0, framesMet = 0;
   std::array<size_t, kJoints> given{}, met{};
   std::array<std::vector<float>, kJoints> distances;
@@ -320,11 +321,12 @@ int main(int argc, char** argv) {
     else if (a == "--plot" && value) o.plot = argv[++i];
     else if (a == "--smoothing" && value) o.smoothing = std::strtof(argv[++i], nullptr);
     else if (a == "--data" && value) o.data = argv[++i];
+    else if (a == "--no-body-parts") o.bodyParts = nullptr;
     else {
       std::fprintf(stderr,
                    "usage: tracker-skeleton-accuracy [--size WxH] [--frames N] [--only NAME|real|recording] "
                    "[--smoothing F] "
-                   "[--plot FILE] [--data TESTDATA_DIR]\n");
+                   "[--plot FILE] [--data TESTDATA_DIR] [--no-body-parts]\n");
       return 2;
     }
   }

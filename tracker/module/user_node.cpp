@@ -1,5 +1,7 @@
 #include "tracker/module/user_node.h"
 
+#include "tracker/module/body_parts_file.h"
+
 #include <XnStatusCodes.h>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 namespace tracker {
 
 UserNode::UserNode(std::shared_ptr<DepthFeed> feed)
-    : Generator(std::move(feed)), depth_(this->feed()->depth()) {}
+    : Generator(std::move(feed)), depth_(this->feed()->depth()), skeletons_({}, moduleBodyParts()) {}
 
 UserNode::~UserNode() { stopBeforeDestruction(); }
 

@@ -169,7 +169,7 @@ SkeletonStatus SkeletonUsers::startTracking(uint32_t id, const SegmentedFrame& f
   if (it == users_.end()) return SkeletonStatus::NoSuchUser;
   UserSkeleton& user = it->second;
   if (!user.proportions) return SkeletonStatus::NotCalibrated;
-  user.fit.emplace(*user.proportions);
+  user.fit.emplace(*user.proportions, BodyFitSettings{}, parts_);
   fit(user, {frame.grid, frame.userCells, id, frame.floor}, true);
   return SkeletonStatus::Ok;
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +75,11 @@ struct SegmentedFrame {
 
 class SkeletonUsers {
  public:
-  explicit SkeletonUsers(CalibrationSettings calibration = {}) : calibrationSettings_(calibration) {}
+  // `parts`, the body-part forest the fits read the points with; without it they go by the
+  // points' places alone.
+  explicit SkeletonUsers(CalibrationSettings calibration = {},
+                         std::shared_ptr<const PartForest> parts = nullptr)
+      : calibrationSettings_(calibration), parts_(std::move(parts)) {}
 
   // Once per frame, after segmentation: users come and go with the segmenter's, requested
   // calibrations start, running ones take the frame, tracked ones are fitted. Events of this
@@ -135,6 +140,7 @@ class SkeletonUsers {
   void calibrated(UserSkeleton& user, const BodyProportions& body, uint32_t id);
 
   CalibrationSettings calibrationSettings_;
+  std::shared_ptr<const PartForest> parts_;
   std::map<uint32_t, UserSkeleton> users_;
   std::vector<SkeletonEvent> pending_;  // from aborts and resets, raised at the next update
   std::map<uint32_t, BodyProportions> slots_;

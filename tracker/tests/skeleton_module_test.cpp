@@ -81,11 +81,11 @@ class Playback {
   xn::DepthGenerator depth;
   Calibrations calibrations;
 
-  explicit Playback(const simsensor::Scene& scene) {
+  explicit Playback(const simsensor::Scene& scene, const char* registry = TRACKER_SIM_ROOT) {
     path_ = ::testing::TempDir() + "tracker_skeleton_" + std::to_string(counter_++) + ".scene";
     std::ofstream(path_) << simsensor::formatScene(scene);
     setenv("SIMSENSOR_SCENE", path_.c_str(), 1);
-    setenv("OPEN_NI_INSTALL_PATH", TRACKER_SIM_ROOT, 1);
+    setenv("OPEN_NI_INSTALL_PATH", registry, 1);
     unsetenv("OPENTRACKER_ON_ALL_DEPTH");
     EXPECT_EQ(context.Init(), XN_STATUS_OK);
     EXPECT_EQ(users.Create(context), XN_STATUS_OK);
@@ -236,6 +236,29 @@ TEST(TrackerSkeleton, APersonInViewCalibratesWithoutAPoseAndIsTrackedWithFifteen
   ASSERT_EQ(skeleton.Reset(id), XN_STATUS_OK);
   EXPECT_FALSE(skeleton.IsTracking(id));
   EXPECT_FALSE(skeleton.IsCalibrated(id));
+}
+
+TEST(TrackerSkeleton, WithADamagedBodyPartForestTheModuleSaysSoAndTracksWithoutIt) {
+  ::testing::internal::CaptureStderr();
+  {
+    Playback run(standing(3), TRACKER_DAMAGED_PARTS_ROOT);
+    const XnUserID id = findThePerson(run);
+    ASSERT_NE(id, 0u);
+    run.calibrations.trackOnSuccess = true;
+    ASSERT_EQ(run.skeleton().RequestCalibration(id, TRUE), XN_STATUS_OK);
+    for (int i = 0; i < kCalibrationFrames && run.calibrations.ends.empty(); ++i) run.step();
+    for (int i = 0; i < 10; ++i) run.step();
+    ASSERT_TRUE(run.skeleton().IsTracking(id));
+    XnSkeletonJointPosition head{};
+    ASSERT_EQ(run.skeleton().GetSkeletonJointPosition(id, XN_SKEL_HEAD, head), XN_STATUS_OK);
+    EXPECT_GT(head.fConfidence, 0);
+    EXPECT_NEAR(head.position.Z, 2200, 300);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no body-part forest"), std::string::npos) << said;
+  EXPECT_NE(said.find("damaged-parts/opentracker-body-parts.forest: checksum does not match"),
+            std::string::npos)
+      << said;
 }
 
 TEST(TrackerSkeleton, HiddenForLongerThanACalibrationMayTakeItFailsAndAskedAgainItSucceedsOnceSeen) {

@@ -1,5 +1,5 @@
-// tracker-draw [--skeleton] INPUT FRAME OUT.ppm
-// tracker-draw [--skeleton] [--parts] --drawn NAME FRAME OUT.ppm
+// tracker-draw [--skeleton] [--predicted] INPUT FRAME OUT.ppm
+// tracker-draw [--skeleton] [--predicted | --parts] --drawn NAME FRAME OUT.ppm
 //
 // Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, or an
 // .oni recording), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
@@ -12,10 +12,16 @@
 // --parts (drawn sequences) colours each pixel by the part of the body it shows instead of by
 // user (the trunk and head warm, the Left limbs green, the Right limbs blue).
 //
+// --predicted colours the nearest person's pixels (the drawn person in a drawn sequence) by the part
+// the body-part forest reads there (its most likely class, a colour per joint: the head and trunk
+// warm, the Left limbs green, the Right limbs blue) and marks each joint proposal with a white cross.
+//
 // --skeleton also calibrates and fits the nearest person's skeleton (the drawn person in a drawn
 // sequence) and draws it as yellow lines between the joints, the drawn person's true skeleton in
 // cyan, prints each fitted joint beside the true one, and leaves out the guide lines. A single raw frame is
 // then shown kStillRepeats times, as a person standing still, so that calibration can complete.
+#include "tracker/src/body_parts/joint_proposals.h"
+#include "tracker/src/body_parts/point_parts.h"
 #include "tracker/src/depth_files.h"
 #include "tracker/eval/corpus.h"
 #include "tracker/eval/drawn_sequences.h"
@@ -43,6 +49,15 @@ constexpr unsigned char kPartColours[simsensor::kBodyParts - 1][3] = {
     {40, 80, 255}, {120, 170, 255}, {0, 0, 160},                     // right arm
     {160, 255, 0}, {0, 255, 170},   {80, 140, 60},                   // left leg
     {160, 0, 255}, {255, 100, 255}, {90, 60, 160},                   // right leg
+};
+
+// One colour per class of the body-part forest (Joint order).
+constexpr unsigned char kClassColours[kPartClasses][3] = {
+    {255, 80, 80}, {255, 160, 60},  {255, 220, 80},  // head, neck, torso
+    {40, 200, 40}, {120, 255, 120}, {0, 120, 0},     // left shoulder, elbow, hand
+    {40, 80, 255}, {120, 170, 255}, {0, 0, 160},     // right shoulder, elbow, hand
+    {160, 255, 0}, {0, 255, 170},   {80, 140, 60},   // left hip, knee, foot
+    {160, 0, 255}, {255, 100, 255}, {90, 60, 160},   // right hip, knee, foot
 };
 
 struct Picture {
@@ -97,14 +112,15 @@ void drawSkeleton(Picture& pic, const Camera& cam, const eval::JointPositions& j
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool skeleton = false, drawn = false, parts = false;
+  bool skeleton = false, drawn = false, parts = false, predicted = false;
   if (!args.empty() && args[0] == "--skeleton") skeleton = true, args.erase(args.begin());
+  if (!args.empty() && args[0] == "--predicted") predicted = true, args.erase(args.begin());
   if (!args.empty() && args[0] == "--parts") parts = true, args.erase(args.begin());
   if (!args.empty() && args[0] == "--drawn") drawn = true, args.erase(args.begin());
-  if (args.size() != 3 || (parts && !drawn)) {
+  if (args.size() != 3 || (parts && !drawn) || (parts && predicted)) {
     std::fprintf(stderr,
-                 "usage: tracker-draw [--skeleton] INPUT FRAME OUT.ppm\n"
-                 "       tracker-draw [--skeleton] [--parts] --drawn NAME FRAME OUT.ppm\n");
+                 "usage: tracker-draw [--skeleton] [--predicted] INPUT FRAME OUT.ppm\n"
+                 "       tracker-draw [--skeleton] [--predicted | --parts] --drawn NAME FRAME OUT.ppm\n");
     return 2;
   }
   const std::string input = args[0];
@@ -177,6 +193,25 @@ int main(int argc, char** argv) {
       std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
   }
   const std::vector<uint16_t>& labels = tracking.labels();
+  // The forest's reading of the person's cells: class per grid cell, -1 elsewhere.
+  const Segmenter& seg = tracking.segmenter();
+  std::vector<int> cellClass(seg.grid().mm.size(), -1);
+  JointProposals proposals{};
+  if (predicted) {
+    const std::shared_ptr<const PartForest> forest = eval::keptBodyParts();
+    if (!forest) return 1;
+    const PersonView view{seg.grid(), seg.userCells(), tracking.user(),
+                          seg.floor() ? &*seg.floor() : nullptr};
+    BodyPoints points;
+    points.gather(view);
+    PersonDepth cutOut;
+    std::vector<PartDistribution> read;
+    classifyPoints(*forest, view, points, cutOut, read);
+    for (size_t k = 0; k < read.size(); ++k)
+      cellClass[static_cast<size_t>(points.cells[k])] =
+          static_cast<int>(std::max_element(read[k].begin(), read[k].end()) - read[k].begin());
+    proposals = proposeJoints(points.points, read, forest->depthBehindSurface);
+  }
   Picture pic{f.width, f.height, std::vector<unsigned char>(static_cast<size_t>(f.width) * f.height * 3)};
   static const unsigned char colours[6][3] = {{255, 60, 60}, {60, 200, 60}, {80, 120, 255},
                                               {255, 200, 0}, {255, 0, 255}, {0, 220, 220}};
@@ -186,17 +221,31 @@ int main(int argc, char** argv) {
       const int z = f.mm[i];
       unsigned char grey = z ? static_cast<unsigned char>(255 - std::min(z, 5000) * 200 / 5000) : 0;
       unsigned char px[3] = {grey, grey, grey};
-      if (parts && drawnFrame.parts[i] != simsensor::BodyPart::None) {
+      const int gx = x / seg.grid().step, gy = y / seg.grid().step;
+      const bool onGrid = gx < seg.grid().width && gy < seg.grid().height;
+      const int cls = onGrid ? cellClass[static_cast<size_t>(gy) * seg.grid().width + gx] : -1;
+      if (cls >= 0) {
+        const unsigned char* c = kClassColours[cls];
+        for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((c[k] * 2 + grey) / 3);
+      } else if (parts && drawnFrame.parts[i] != simsensor::BodyPart::None) {
         const unsigned char* c = kPartColours[static_cast<int>(drawnFrame.parts[i]) - 1];
         for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((c[k] * 2 + grey) / 3);
-      } else if (!parts && labels[i]) {
+      } else if (!parts && !predicted && labels[i]) {
         const unsigned char* c = colours[(labels[i] - 1) % 6];
         for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((c[k] * 2 + grey) / 3);
       }
-      if (!skeleton && (x % kGuideSpacingPx == 0 || y % kGuideSpacingPx == 0))
+      if (!skeleton && !predicted && (x % kGuideSpacingPx == 0 || y % kGuideSpacingPx == 0))
         px[0] = 255, px[1] = px[1] / 2, px[2] = px[2] / 2;
       pic.dot(x, y, px);
     }
+  for (const JointProposal& p : proposals) {
+    if (p.weight <= 0) continue;
+    static const unsigned char white[3] = {255, 255, 255};
+    const double u = camera.width / 2.0 + p.position.x() * camera.fx / p.position.z();
+    const double v = camera.height / 2.0 - p.position.y() * camera.fy / p.position.z();
+    pic.line(u - 6, v - 6, u + 6, v + 6, white);
+    pic.line(u - 6, v + 6, u + 6, v - 6, white);
+  }
   if (skeleton) {
     static const unsigned char truthColour[3] = {0, 230, 255}, fitColour[3] = {255, 255, 0};
     if (player && drawnFrame.personListed) drawSkeleton(pic, camera, drawnFrame.truth, truthColour);

@@ -1,5 +1,6 @@
 #include "tracker/src/pose/body_fit.h"
 
+#include "tracker/src/body_parts/point_parts.h"
 #include "tracker/src/joint_confidence.h"
 #include "tracker/src/standing_start.h"
 
@@ -11,12 +12,34 @@
 
 namespace tracker {
 
-BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings)
+BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings,
+                 std::shared_ptr<const PartForest> parts)
     : settings_(settings),
       objective_(body),
       girth_(objective_.capsules, settings.girth),
-      geodesic_(settings.geodesic) {
+      geodesic_(settings.geodesic),
+      forest_(std::move(parts)) {
   objective_.settings = settings.objective;
+  for (int c = 0; c < kBodyCapsules; ++c) {
+    const Capsule& capsule = objective_.capsules[static_cast<size_t>(c)];
+    classCapsules_[static_cast<size_t>(index(capsule.a))] |= 1u << c;
+    classCapsules_[static_cast<size_t>(index(capsule.b))] |= 1u << c;
+  }
+}
+
+// The forest's reading of every point, and where it puts each joint.
+void BodyFit::readParts(const PersonView& view) {
+  proposals_ = {};
+  parts_.clear();
+  if (!forest_) return;
+  classifyPoints(*forest_, view, points_, cutOut_, parts_);
+  proposals_ = proposeJoints(points_.points, parts_, forest_->depthBehindSurface, settings_.parts.proposals);
+}
+
+CapsuleSet BodyFit::capsulesOf(const PartDistribution& d) const {
+  const auto likeliest = std::max_element(d.begin(), d.end());
+  if (*likeliest < settings_.parts.surePoint) return 0;
+  return classCapsules_[static_cast<size_t>(likeliest - d.begin())];
 }
 
 bool BodyFit::update(const PersonView& view) {
@@ -29,8 +52,14 @@ bool BodyFit::update(const PersonView& view) {
   }
   const size_t every =
       (n + static_cast<size_t>(settings_.maxPoints) - 1) / static_cast<size_t>(settings_.maxPoints);
+  readParts(view);
+  const bool labelled = forest_ && settings_.parts.labelPoints;
   objective_.points.clear();
-  for (size_t i = 0; i < n; i += every) objective_.points.push_back(points_.points[i]);
+  objective_.pointParts.clear();
+  for (size_t i = 0; i < n; i += every) {
+    objective_.points.push_back(points_.points[i]);
+    if (labelled) objective_.pointParts.push_back(capsulesOf(parts_[i]));
+  }
   silhouette_.build(view.grid, view.userCells, view.user);
   const Vec3 up =
       view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();
@@ -108,8 +137,9 @@ double BodyFit::costOf(const Pose& pose) const {
 }
 
 // A limb lost in a swing, or raised where no start put it, is found again from the body's
-// extremities: each limb in turn is aimed at each extremity, and kept there if that lowers the
-// objective; the body is then fitted again from the limbs so placed.
+// extremities and from where the forest puts its hand or foot: each limb in turn is aimed at each
+// extremity and at its own proposal, and kept there if that lowers the objective; the body is then
+// fitted again from the limbs so placed.
 Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInView) {
   const int source = points_.nearest(place(objective_.body, pose).joints[index(Joint::Torso)]);
   if (source < 0) return pose;
@@ -125,6 +155,12 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
     for (const Extremity& e : extremities_) {
       if (distanceToSurface(placed, e.blob) < settings_.explainedExtremity) continue;
       const Pose candidate = aimLimb(objective_.body, aimed, limb, e.blob);
+      const double c = costOf(candidate);
+      if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
+    }
+    const JointProposal& end = proposals_[static_cast<size_t>(index(limb.end))];
+    if (settings_.parts.aimAtProposals && end.weight >= settings_.parts.sureProposal) {
+      const Pose candidate = aimLimb(objective_.body, aimed, limb, end.position);
       const double c = costOf(candidate);
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
     }

@@ -2,9 +2,13 @@
 // objective (pose_objective.h: the person's points on the body's surface, no body where the sensor
 // sees through, a body's limits, closeness to the last frame) is minimised from several starts —
 // the last frame's pose, and the body standing upright where its points are — each first moved as
-// one piece and then let go joint by joint; the start that ends lowest is kept.
+// one piece and then let go joint by joint; the start that ends lowest is kept. With a body-part
+// forest, each point sure of its part is matched to that part, and each limb is also tried aimed
+// at where the forest puts its hand or foot.
 #pragma once
 
+#include "tracker/src/body_parts/joint_proposals.h"
+#include "tracker/src/body_parts/part_forest.h"
 #include "tracker/src/body_points.h"
 #include "tracker/src/geodesic.h"
 #include "tracker/src/person_view.h"
@@ -15,9 +19,20 @@
 #include "tracker/src/pose/silhouette.h"
 #include "tracker/src/skeleton.h"
 
+#include <memory>
 #include <optional>
 
 namespace tracker {
+
+// How the fit uses the body-part forest's reading of the points, when it has a forest.
+struct BodyPartUse {
+  ProposalSettings proposals;
+  bool labelPoints = true;     // points sure of their part are matched to that part's capsules
+  bool aimAtProposals = true;  // limbs are tried aimed at their hand's or foot's proposal
+  float surePoint = 0.6f;      // a point this likely to show a part is sure of it
+  // A proposal this heavy is aimed at: its mode's density, in probability × m² of body seen.
+  double sureProposal = 0.02;
+};
 
 struct BodyFitSettings {
   PoseObjectiveSettings objective;
@@ -47,11 +62,14 @@ struct BodyFitSettings {
   // The foot joint lies this share of the height ahead of the ankle, towards the toes (an adult's
   // foot is about 0.15 of the height long, the ankle near its back).
   double footForward = 0.06;
+  BodyPartUse parts;
 };
 
 class BodyFit {
  public:
-  explicit BodyFit(const BodyProportions& body, BodyFitSettings settings = {});
+  // Without a forest the fit goes by the points' places alone.
+  explicit BodyFit(const BodyProportions& body, BodyFitSettings settings = {},
+                   std::shared_ptr<const PartForest> parts = nullptr);
 
   // Fits the body to this frame's view of the person. Returns false when the person is not in
   // view (the skeleton is then the last one, every confidence 0).
@@ -59,6 +77,8 @@ class BodyFit {
   const Skeleton& skeleton() const { return skeleton_; }
   const BodyProportions& body() const { return objective_.body; }
   const Pose& pose() const { return pose_; }
+  // This frame's joint proposals (every weight 0 without a forest).
+  const JointProposals& proposals() const { return proposals_; }
 
  private:
   Pose standingAtPoints(const Vec3& up) const;
@@ -68,6 +88,8 @@ class BodyFit {
   void faceWhereWalking(const Vec3& up, double& cost);
   Pose reachForExtremities(const Pose& pose, double& cost, bool legsInView);
   void publish(const PersonView& view);
+  void readParts(const PersonView& view);
+  CapsuleSet capsulesOf(const PartDistribution& d) const;
 
   BodyFitSettings settings_;
   PoseObjective objective_;
@@ -83,6 +105,11 @@ class BodyFit {
   bool legsInView_ = true;
   std::vector<Vec3> torsoTrail_;  // mm: the torso over the last frames
   Skeleton skeleton_;
+  std::shared_ptr<const PartForest> forest_;
+  std::array<CapsuleSet, kPartClasses> classCapsules_{};  // the capsules that meet at each class's joint
+  PersonDepth cutOut_;
+  std::vector<PartDistribution> parts_;  // per point of points_
+  JointProposals proposals_{};
 };
 
 }  // namespace tracker

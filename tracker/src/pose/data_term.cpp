@@ -8,7 +8,8 @@ namespace tracker {
 
 void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, const BodyCapsules& capsules,
                  const std::array<bool, kBodyCapsules>& matched, const std::vector<Vec3>& points,
-                 const DataTermSettings& settings, NormalEquations& equations) {
+                 const std::vector<CapsuleSet>& pointParts, const DataTermSettings& settings,
+                 NormalEquations& equations) {
   // Each matched capsule's segment, once for all points.
   struct Segment {
     Vec3 a, ab;
@@ -31,7 +32,10 @@ void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, cons
                                               c,
                                               unknownsMoving(capsule.a) | unknownsMoving(capsule.b)};
   }
-  for (const Vec3& p : points) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const CapsuleSet part = pointParts.empty() ? 0 : pointParts[i];
+    const double reach = part != 0 ? settings.partReach : settings.reach;
     // The nearest surface, comparing squared distances to the axes: the root is taken only when a
     // capsule comes nearer than the best so far.
     double best = std::numeric_limits<double>::infinity();
@@ -40,18 +44,19 @@ void addDataTerm(const PlacedBody& placed, const JointJacobians& jacobians, cons
     Vec3 onAxis;
     for (int k = 0; k < count; ++k) {
       const Segment& s = segments[static_cast<size_t>(k)];
-      const double reach = best + s.radius;  // the axis must come nearer than this
-      if (reach <= 0) continue;
+      if (part != 0 && (part & 1u << s.capsule) == 0) continue;
+      const double within = best + s.radius;  // the axis must come nearer than this
+      if (within <= 0) continue;
       const double t = std::clamp((p - s.a).dot(s.ab) * s.inverseLength2, 0.0, 1.0);
       const Vec3 q = s.a + t * s.ab;
       const double d2 = (p - q).squaredNorm();
-      if (d2 >= reach * reach) continue;
+      if (d2 >= within * within) continue;
       best = std::sqrt(d2) - s.radius, nearest = &s, along = t, onAxis = q;
     }
-    if (nearest == nullptr || best > settings.reach) {
+    if (nearest == nullptr || best > reach) {
       // Not the body's, as far as this pose goes: it costs as much as a point at the reach, and
       // pulls nothing; a pose that explains it does better.
-      equations.addSparse(0, nullptr, settings.reach, settings.weight, settings.huber);
+      equations.addSparse(0, nullptr, reach, settings.weight, settings.huber);
       continue;
     }
     const Capsule& capsule = capsules[static_cast<size_t>(nearest->capsule)];

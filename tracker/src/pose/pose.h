@@ -79,11 +79,12 @@ BodyCapsules bodyFitCapsules(const BodyProportions& body);
 struct Limb {
   BallJoint ball;
   Hinge hinge;
+  Joint end;  // the hand or the foot
 };
-constexpr Limb kLimbs[] = {{BallJoint::LeftShoulder, Hinge::LeftElbow},
-                           {BallJoint::RightShoulder, Hinge::RightElbow},
-                           {BallJoint::LeftHip, Hinge::LeftKnee},
-                           {BallJoint::RightHip, Hinge::RightKnee}};
+constexpr Limb kLimbs[] = {{BallJoint::LeftShoulder, Hinge::LeftElbow, Joint::LeftHand},
+                           {BallJoint::RightShoulder, Hinge::RightElbow, Joint::RightHand},
+                           {BallJoint::LeftHip, Hinge::LeftKnee, Joint::LeftFoot},
+                           {BallJoint::RightHip, Hinge::RightKnee, Joint::RightFoot}};
 constexpr int kLimbCount = 4;
 
 // The pose with one limb turned and bent so that its end (hand or foot) comes as near `target` as

@@ -6,7 +6,7 @@ void PoseObjective::evaluate(const Pose& pose, NormalEquations& equations) const
   const PlacedBody placed = place(body, pose);
   JointJacobians jacobians;
   if (equations.withDerivatives) jointJacobians(placed, jacobians);
-  addDataTerm(placed, jacobians, capsules, matched, points, settings.data, equations);
+  addDataTerm(placed, jacobians, capsules, matched, points, pointParts, settings.data, equations);
   if (silhouette != nullptr)
     addFreeSpaceTerm(placed, jacobians, capsules, *silhouette, settings.freeSpace, equations);
   if (predicted) addTimeTerm(placed, jacobians, *predicted, settings.time, equations);

@@ -27,6 +27,7 @@ struct PoseObjective {
   BodyProportions body;
   BodyCapsules capsules;
   std::vector<Vec3> points;                            // mm: the person's points, thinned
+  std::vector<CapsuleSet> pointParts;                  // per point, when parts are known
   std::array<bool, kBodyCapsules> matched;             // capsules the points may lie on
   std::optional<std::array<Vec3, kJoints>> predicted;  // mm: where the last frames put the joints
   const Silhouette* silhouette = nullptr;              // the user's outline in the picture
