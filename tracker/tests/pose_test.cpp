@@ -303,6 +303,48 @@ TEST(PoseSolver, FindsThePoseItsPointsCameFromWhenStartedNearIt) {
   }
 }
 
+// A hand on the belly: its forearm's points lie just in front of the trunk, whose surface
+// explains them well enough, and an arm hanging at the side is not drawn to them. Known to be the
+// left arm's, they draw it there.
+TEST(PoseSolver, PointsKnownToBeALimbsDrawItFromTheTrunk) {
+  const BodyProportions body;
+  const Pose start;  // standing, arms hanging
+  const Vec3 belly = place(body, start).joints[index(Joint::Torso)] + Vec3(0, -60, -170);
+  const Pose truth = aimLimb(body, start, kLimbs[0], belly);
+  PoseObjective objective(body);
+  objective.points = surfaceSeen(body, truth);
+  // Each point of the left arm's capsules in the true pose, known as the left arm's.
+  const PlacedBody placed = place(body, truth);
+  CapsuleSet leftArm = 0;
+  for (int c = 0; c < kBodyCapsules; ++c) {
+    const Capsule& capsule = objective.capsules[static_cast<size_t>(c)];
+    if (capsule.b == Joint::LeftElbow || capsule.b == Joint::LeftHand) leftArm |= 1u << c;
+  }
+  std::vector<CapsuleSet> known;
+  for (const Vec3& p : objective.points) {
+    int nearest = 0;
+    double best = 1e9;
+    for (int c = 0; c < kBodyCapsules; ++c) {
+      const Capsule& capsule = objective.capsules[static_cast<size_t>(c)];
+      const double d = (p - closestOnSegment(p, placed.joints[index(capsule.a)], placed.joints[index(capsule.b)])).norm() -
+                       capsule.radius;
+      if (d < best) best = d, nearest = c;
+    }
+    known.push_back((leftArm & 1u << nearest) != 0 ? leftArm : 0);
+  }
+  const Vec3 hand = place(body, truth).joints[index(Joint::LeftHand)];
+  ASSERT_GT((place(body, start).joints[index(Joint::LeftHand)] - hand).norm(), 300);
+  PoseSolverSettings settings;
+  settings.iterations = 60;
+  const double unknownMiss =
+      (place(body, solvePose(objective, start, settings).pose).joints[index(Joint::LeftHand)] - hand).norm();
+  objective.pointParts = known;
+  const double knownMiss =
+      (place(body, solvePose(objective, start, settings).pose).joints[index(Joint::LeftHand)] - hand).norm();
+  EXPECT_GT(unknownMiss, 300);
+  EXPECT_LT(knownMiss, 120);
+}
+
 TEST(PoseSolver, APoseBeyondABodysLimitsIsBroughtBackWithin) {
   const BodyProportions body;
   struct Case {
