@@ -7,7 +7,7 @@
 #include "tracker/src/calibration.h"
 #include "tracker/eval/drawn_sequences.h"
 #include "tracker/eval/kept_body_parts.h"
-#include "tracker/src/body_parts/point_parts.h"
+#include "tracker/src/body_parts/cell_parts.h"
 #include "tracker/src/segmenter.h"
 #include "tracker/src/pose/body_fit.h"
 
@@ -176,8 +176,8 @@ void BM_SkeletonFirstFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SkeletonFirstFrames)->ArgName("people")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The body-part forest's reading of every person's points and its joint proposals, per frame (all
-// people); "person_ms" is per person.
+// The body-part forest's reading of every person's points, thinned as the fit thins them, and its
+// joint proposals, per frame (all people); "person_ms" is per person.
 void BM_BodyParts(benchmark::State& state) {
   const std::shared_ptr<const PartForest> forest = eval::keptBodyParts();
   if (!forest) return state.SkipWithError("no body-part forest");
@@ -185,17 +185,24 @@ void BM_BodyParts(benchmark::State& state) {
   Tracker t;
   if (!warmUp(t, s, state)) return;
   const SegmentedFrames f = segmentAfterWarmUp(t, s);
+  constexpr size_t kMaxPoints = static_cast<size_t>(BodyFitSettings{}.maxPoints);
   BodyPoints points;
   PersonDepth cutOut;
   std::vector<PartDistribution> parts;
+  std::vector<int> cells;
+  std::vector<Vec3> thinned;
   size_t i = 0;
   for (auto _ : state) {
     const size_t k = i++ % f.frames.size();
     for (const auto& [id, fit] : t.fits()) {
       const PersonView view = f.view(k, id);
       points.gather(view);
-      classifyPoints(*forest, view, points, cutOut, parts);
-      benchmark::DoNotOptimize(proposeJoints(points.points, parts, forest->depthBehindSurface));
+      const size_t every = (points.cells.size() + kMaxPoints - 1) / kMaxPoints;
+      cells.clear(), thinned.clear();
+      for (size_t p = 0; p < points.cells.size(); p += every)
+        cells.push_back(points.cells[p]), thinned.push_back(points.points[p]);
+      classifyCells(*forest, view, cells, cutOut, parts);
+      benchmark::DoNotOptimize(proposeJoints(thinned, parts, forest->depthBehindSurface));
     }
   }
   state.counters["person_ms"] =

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,12 @@ TEST(PartForest, ItsProbesReachTheSameBodyPartNearAndFar) {
     EXPECT_EQ(classAt(forest, d, d.width / 2, static_cast<int>(400 / cellMm)), index(Joint::Torso));
     EXPECT_EQ(classAt(forest, d, d.width / 2, d.height - 1), index(Joint::Torso));
   }
+}
+
+TEST(PartForest, ProbesRoundToTheNearestCellHalvesUp) {
+  for (float v :
+       {-2.5f, -1.5f, -1.49f, -0.5f, -0.51f, -0.49f, 0.0f, 0.49f, 0.5f, 1.5f, 2.4999f, 2.5f, 37.5f, -37.5f})
+    EXPECT_EQ(nearestCell(v), static_cast<int>(std::floor(v + 0.5f))) << v;
 }
 
 class ForestFile : public ::testing::Test {

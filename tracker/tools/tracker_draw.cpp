@@ -21,7 +21,7 @@
 // cyan, prints each fitted joint beside the true one, and leaves out the guide lines. A single raw frame is
 // then shown kStillRepeats times, as a person standing still, so that calibration can complete.
 #include "tracker/src/body_parts/joint_proposals.h"
-#include "tracker/src/body_parts/point_parts.h"
+#include "tracker/src/body_parts/cell_parts.h"
 #include "tracker/src/depth_files.h"
 #include "tracker/eval/corpus.h"
 #include "tracker/eval/drawn_sequences.h"
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     points.gather(view);
     PersonDepth cutOut;
     std::vector<PartDistribution> read;
-    classifyPoints(*forest, view, points, cutOut, read);
+    classifyCells(*forest, view, points.cells, cutOut, read);
     for (size_t k = 0; k < read.size(); ++k)
       cellClass[static_cast<size_t>(points.cells[k])] =
           static_cast<int>(std::max_element(read[k].begin(), read[k].end()) - read[k].begin());

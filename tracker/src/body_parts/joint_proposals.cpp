@@ -1,7 +1,6 @@
 #include "tracker/src/body_parts/joint_proposals.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tracker {
 
@@ -9,7 +8,7 @@ JointProposals proposeJoints(const std::vector<Vec3>& points, const std::vector<
                              const std::array<float, kPartClasses>& depthBehindSurface,
                              const ProposalSettings& settings) {
   JointProposals proposals{};
-  const double inverseWidth2 = 1 / (settings.bandwidth * settings.bandwidth);
+  const double inverseReach2 = 1 / (settings.reach * settings.reach);
   struct Weighted {
     Vec3 p;
     double w;
@@ -30,7 +29,9 @@ JointProposals proposeJoints(const std::vector<Vec3>& points, const std::vector<
       Vec3 sum = Vec3::Zero();
       density = 0;
       for (const Weighted& m : mine) {
-        const double k = m.w * std::exp(-(m.p - x).squaredNorm() * inverseWidth2);
+        const double near = 1 - (m.p - x).squaredNorm() * inverseReach2;
+        if (near <= 0) continue;
+        const double k = m.w * near * near;
         sum += k * m.p, density += k;
       }
       return density > 0 ? Vec3(sum / density) : x;
@@ -39,7 +40,7 @@ JointProposals proposeJoints(const std::vector<Vec3>& points, const std::vector<
     for (const Weighted& m : mine) {
       if (static_cast<int>(seeds.size()) == settings.seeds) break;
       const bool apart = std::all_of(seeds.begin(), seeds.end(), [&](const Vec3& s) {
-        return (s - m.p).squaredNorm() * inverseWidth2 > 1;
+        return (s - m.p).squaredNorm() * inverseReach2 > 0.25;  // half a reach apart
       });
       if (apart) seeds.push_back(m.p);
     }

@@ -18,7 +18,9 @@ struct JointProposal {
 using JointProposals = std::array<JointProposal, kJoints>;
 
 struct ProposalSettings {
-  double bandwidth = 65;        // mm: the Gaussian kernel's width
+  // mm: the kernel's reach. It weighs a point by (1 − d²/reach²)², about as a Gaussian of 65 mm
+  // would, without an exponential per point and step.
+  double reach = 120;
   float minProbability = 0.2f;  // points less likely to show the part take no part in its search
   int seeds = 6;                // mean-shift starts per class, at its heaviest points
   int steps = 10;               // at most, per start

@@ -4,7 +4,6 @@
 
 #include "tracker/src/depth_grid.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -39,9 +38,17 @@ struct DepthFeature {
   int16_t ux = 0, uy = 0, vx = 0, vy = 0;  // mm
 };
 
+// The nearest whole number, halves rounded up: floor(v + 0.5) without a call into the maths
+// library (the forest's walk takes four of these per node).
+inline int nearestCell(float v) {
+  const float up = v + 0.5f;
+  const int i = static_cast<int>(up);  // towards zero
+  return up < static_cast<float>(i) ? i - 1 : i;
+}
+
 // cellsPerMm = 1 / (cellSizePerMm · z) of the pixel (x, y), at depth z.
 inline float featureValue(const PersonDepth& d, int x, int y, float cellsPerMm, DepthFeature f) {
-  auto cell = [&](int16_t offset) { return static_cast<int>(std::floor(offset * cellsPerMm + 0.5f)); };
+  auto cell = [&](int16_t offset) { return nearestCell(offset * cellsPerMm); };
   return d.at(x + cell(f.ux), y + cell(f.uy)) - d.at(x + cell(f.vx), y + cell(f.vy));
 }
 

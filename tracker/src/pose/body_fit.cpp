@@ -1,6 +1,6 @@
 #include "tracker/src/pose/body_fit.h"
 
-#include "tracker/src/body_parts/point_parts.h"
+#include "tracker/src/body_parts/cell_parts.h"
 #include "tracker/src/joint_confidence.h"
 #include "tracker/src/standing_start.h"
 
@@ -27,19 +27,28 @@ BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings,
   }
 }
 
-// The forest's reading of every point, and where it puts each joint.
+// The forest's reading of the fit's points, and where it puts each joint.
 void BodyFit::readParts(const PersonView& view) {
   proposals_ = {};
   parts_.clear();
   if (!forest_) return;
-  classifyPoints(*forest_, view, points_, cutOut_, parts_);
-  proposals_ = proposeJoints(points_.points, parts_, forest_->depthBehindSurface, settings_.parts.proposals);
+  classifyCells(*forest_, view, fitCells_, cutOut_, parts_);
+  proposals_ =
+      proposeJoints(objective_.points, parts_, forest_->depthBehindSurface, settings_.parts.proposals);
 }
 
+// The capsules of the likeliest classes that together are sure: one class, or two (a hand that
+// may be either hand), never more.
 CapsuleSet BodyFit::capsulesOf(const PartDistribution& d) const {
-  const auto likeliest = std::max_element(d.begin(), d.end());
-  if (*likeliest < settings_.parts.surePoint) return 0;
-  return classCapsules_[static_cast<size_t>(likeliest - d.begin())];
+  std::array<int, kPartClasses> order;
+  for (int c = 0; c < kPartClasses; ++c) order[static_cast<size_t>(c)] = c;
+  std::partial_sort(order.begin(), order.begin() + 2, order.end(),
+                    [&](int a, int b) { return d[static_cast<size_t>(a)] > d[static_cast<size_t>(b)]; });
+  const float first = d[static_cast<size_t>(order[0])], second = d[static_cast<size_t>(order[1])];
+  if (first >= settings_.parts.surePoint) return classCapsules_[static_cast<size_t>(order[0])];
+  if (first + second >= settings_.parts.surePoint)
+    return classCapsules_[static_cast<size_t>(order[0])] | classCapsules_[static_cast<size_t>(order[1])];
+  return 0;
 }
 
 bool BodyFit::update(const PersonView& view) {
@@ -52,14 +61,16 @@ bool BodyFit::update(const PersonView& view) {
   }
   const size_t every =
       (n + static_cast<size_t>(settings_.maxPoints) - 1) / static_cast<size_t>(settings_.maxPoints);
-  readParts(view);
-  const bool labelled = forest_ && settings_.parts.labelPoints;
   objective_.points.clear();
-  objective_.pointParts.clear();
+  fitCells_.clear();
   for (size_t i = 0; i < n; i += every) {
     objective_.points.push_back(points_.points[i]);
-    if (labelled) objective_.pointParts.push_back(capsulesOf(parts_[i]));
+    fitCells_.push_back(points_.cells[i]);
   }
+  readParts(view);
+  objective_.pointParts.clear();
+  if (forest_ && settings_.parts.labelPoints)
+    for (const PartDistribution& d : parts_) objective_.pointParts.push_back(capsulesOf(d));
   silhouette_.build(view.grid, view.userCells, view.user);
   const Vec3 up =
       view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();

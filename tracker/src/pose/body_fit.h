@@ -30,7 +30,8 @@ struct BodyPartUse {
   bool labelPoints = true;     // points sure of their part are matched to that part's capsules
   bool aimAtProposals = true;  // limbs are tried aimed at their hand's or foot's proposal
   float surePoint = 0.6f;      // a point this likely to show a part is sure of it
-  // A proposal this heavy is aimed at: its mode's density, in probability × m² of body seen.
+  // A proposal this heavy is aimed at: its mode's density over the fit's thinned points, in
+  // probability × m² of body seen.
   double sureProposal = 0.02;
 };
 
@@ -108,7 +109,8 @@ class BodyFit {
   std::shared_ptr<const PartForest> forest_;
   std::array<CapsuleSet, kPartClasses> classCapsules_{};  // the capsules that meet at each class's joint
   PersonDepth cutOut_;
-  std::vector<PartDistribution> parts_;  // per point of points_
+  std::vector<int> fitCells_;            // the grid cell of each of the objective's points
+  std::vector<PartDistribution> parts_;  // per point of the objective
   JointProposals proposals_{};
 };
 
