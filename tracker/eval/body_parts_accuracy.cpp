@@ -195,10 +195,11 @@ int main(int argc, char** argv) {
   printGroups("body shape", byShape);
   std::printf(
       "\n### class and joint\n\n| joint | cells | cells right | seen | proposal within 100 mm | average "
-      "precision |\n|---|---|---|---|---|---|\n");
+      "precision | behind the surface mm |\n|---|---|---|---|---|---|---|\n");
   for (int j = 0; j < kJoints; ++j)
-    std::printf("| %s | %zu | %s | %zu | %s | %.3f |\n", jointName(static_cast<Joint>(j)), all.classCells[j],
-                pct(all.classRight[j], all.classCells[j]).c_str(), all.seen[j],
-                pct(all.hits[j], all.seen[j]).c_str(), all.averagePrecision(j));
+    std::printf("| %s | %zu | %s | %zu | %s | %.3f | %.0f |\n", jointName(static_cast<Joint>(j)),
+                all.classCells[j], pct(all.classRight[j], all.classCells[j]).c_str(), all.seen[j],
+                pct(all.hits[j], all.seen[j]).c_str(), all.averagePrecision(j),
+                forest->depthBehindSurface[j]);
   return 0;
 }
