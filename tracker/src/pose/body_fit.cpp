@@ -170,7 +170,8 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
     }
     const JointProposal& end = proposals_[static_cast<size_t>(index(limb.end))];
-    if (settings_.parts.aimAtProposals && end.weight >= settings_.parts.sureProposal) {
+    const bool aim = settings_.parts.aimAtProposals && (!leg || settings_.parts.aimLegsAtProposals);
+    if (aim && end.weight >= settings_.parts.sureProposal) {
       const Pose candidate = aimLimb(objective_.body, aimed, limb, end.position);
       const double c = costOf(candidate);
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;

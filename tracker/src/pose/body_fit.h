@@ -28,8 +28,11 @@ namespace tracker {
 struct BodyPartUse {
   ProposalSettings proposals;
   bool labelPoints = true;     // points sure of their part are matched to that part's capsules
-  bool aimAtProposals = true;  // limbs are tried aimed at their hand's or foot's proposal
-  float surePoint = 0.6f;      // a point this likely to show a part is sure of it
+  bool aimAtProposals = true;  // arms are tried aimed at their hand's proposal
+  // Legs too, at their foot's: left out, the foot's proposals being the forest's poorest (the
+  // floor's band takes most of a foot's points).
+  bool aimLegsAtProposals = false;
+  float surePoint = 0.6f;  // a point this likely to show a part is sure of it
   // A proposal this heavy is aimed at: its mode's density over the fit's thinned points, in
   // probability × m² of body seen.
   double sureProposal = 0.02;
