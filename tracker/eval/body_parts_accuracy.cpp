@@ -2,7 +2,8 @@
 //
 // Measures the body-part forest alone on the drawn corpus (corpus.h), on the person's own cells
 // (the drawing's truth, not the segmentation): per motion family, per body shape and per class, the
-// share of cells given their true class (the most likely one) and, per joint, the proposal
+// share of cells given their true class (the most likely one; and with left and right taken as one)
+// and, per joint, the proposal
 // (joint_proposals.h) within 100 mm of the drawn joint and the average precision of the proposals
 // at 100 mm. A joint hidden or outside the picture in a frame is left out of that frame's figures.
 // Prints Markdown.
@@ -39,13 +40,13 @@ struct Scored {
 };
 
 struct Figures {
-  size_t cells = 0, right = 0;
+  size_t cells = 0, right = 0, rightSidesAside = 0;
   std::array<size_t, kPartClasses> classCells{}, classRight{};
   std::array<size_t, kJoints> seen{}, hits{};
   std::array<std::vector<Scored>, kJoints> proposals;  // of seen joints
 
   void merge(const Figures& o) {
-    cells += o.cells, right += o.right;
+    cells += o.cells, right += o.right, rightSidesAside += o.rightSidesAside;
     for (int c = 0; c < kPartClasses; ++c) classCells[c] += o.classCells[c], classRight[c] += o.classRight[c];
     for (int j = 0; j < kJoints; ++j) {
       seen[j] += o.seen[j], hits[j] += o.hits[j];
@@ -103,6 +104,7 @@ Figures measure(const PartForest& forest, const CorpusSequence& s, int frameStep
         const int best = static_cast<int>(std::max_element(d.begin(), d.end()) - d.begin());
         ++fig.cells, ++fig.classCells[k];
         if (best == k) ++fig.right, ++fig.classRight[k];
+        if (best == k || mirrored(static_cast<Joint>(best)) == static_cast<Joint>(k)) ++fig.rightSidesAside;
         points.push_back(toVec(f.grid.point(gx, gy)));
         parts.push_back(d);
       }
@@ -128,17 +130,20 @@ std::string pct(size_t part, size_t whole) {
 
 void printGroups(const char* title, const std::map<std::string, Figures>& groups) {
   std::printf(
-      "\n### %s\n\n| %s | cells | cells right | seen joints | proposal within 100 mm | mean average "
-      "precision |\n|---|---|---|---|---|---|\n",
+      "\n### %s\n\n| %s | cells | cells right | cells right, sides aside | seen joints | proposal within "
+      "100 mm | mean average precision |\n|---|---|---|---|---|---|---|\n",
       title, title);
   Figures all;
+  auto row = [](const std::string& name, const Figures& f) {
+    std::printf("| %s | %zu | %s | %s | %zu | %s | %.3f |\n", name.c_str(), f.cells,
+                pct(f.right, f.cells).c_str(), pct(f.rightSidesAside, f.cells).c_str(), f.allSeen(),
+                pct(f.allHits(), f.allSeen()).c_str(), f.meanAveragePrecision());
+  };
   for (const auto& [name, f] : groups) {
-    std::printf("| %s | %zu | %s | %zu | %s | %.3f |\n", name.c_str(), f.cells, pct(f.right, f.cells).c_str(),
-                f.allSeen(), pct(f.allHits(), f.allSeen()).c_str(), f.meanAveragePrecision());
+    row(name, f);
     all.merge(f);
   }
-  std::printf("| all | %zu | %s | %zu | %s | %.3f |\n", all.cells, pct(all.right, all.cells).c_str(),
-              all.allSeen(), pct(all.allHits(), all.allSeen()).c_str(), all.meanAveragePrecision());
+  row("all", all);
 }
 
 }  // namespace

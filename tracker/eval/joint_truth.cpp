@@ -2,37 +2,6 @@
 
 namespace tracker::eval {
 
-Joint mirrored(Joint j) {
-  switch (j) {
-    case Joint::LeftShoulder:
-      return Joint::RightShoulder;
-    case Joint::LeftElbow:
-      return Joint::RightElbow;
-    case Joint::LeftHand:
-      return Joint::RightHand;
-    case Joint::RightShoulder:
-      return Joint::LeftShoulder;
-    case Joint::RightElbow:
-      return Joint::LeftElbow;
-    case Joint::RightHand:
-      return Joint::LeftHand;
-    case Joint::LeftHip:
-      return Joint::RightHip;
-    case Joint::LeftKnee:
-      return Joint::RightKnee;
-    case Joint::LeftFoot:
-      return Joint::RightFoot;
-    case Joint::RightHip:
-      return Joint::LeftHip;
-    case Joint::RightKnee:
-      return Joint::LeftKnee;
-    case Joint::RightFoot:
-      return Joint::LeftFoot;
-    default:
-      return j;
-  }
-}
-
 JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming) {
   JointPositions out;
   for (int i = 0; i < kJoints; ++i) {

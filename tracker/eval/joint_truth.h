@@ -21,9 +21,6 @@ enum class SideNaming { AsPictured, Anatomical };
 // Right swapped so that both name the same limb.
 JointPositions truthOf(const simsensor::SceneUser& user, SideNaming naming);
 
-// The joint that names the same limb on the other side (Head, Neck and Torso are their own).
-Joint mirrored(Joint j);
-
 // A drawn pixel's part of the body named as the tracker names joints: an anatomically named scene's
 // Left parts are the tracker's Right ones.
 simsensor::BodyPart partAsTracked(simsensor::BodyPart part, SideNaming naming);

@@ -33,6 +33,12 @@ constexpr int kJoints = 15;
 // OpenNI's joint number (XN_SKEL_*) of each joint above.
 constexpr int kOpenNiJointNumber[kJoints] = {1, 2, 3, 6, 7, 9, 12, 13, 15, 17, 18, 20, 21, 22, 24};
 constexpr int index(Joint j) { return static_cast<int>(j); }
+// Each joint's counterpart on the body's other side (the head, neck and torso their own).
+constexpr Joint kMirrored[kJoints] = {
+    Joint::Head,      Joint::Neck,         Joint::Torso,     Joint::RightShoulder, Joint::RightElbow,
+    Joint::RightHand, Joint::LeftShoulder, Joint::LeftElbow, Joint::LeftHand,      Joint::RightHip,
+    Joint::RightKnee, Joint::RightFoot,    Joint::LeftHip,   Joint::LeftKnee,      Joint::LeftFoot};
+constexpr Joint mirrored(Joint j) { return kMirrored[index(j)]; }
 
 // Confidence of a joint position: seen (points of the body support it), inferred (hidden by another
 // body part or by something nearer, placed by the body model), or not in view (outside the picture:

@@ -22,8 +22,11 @@ BodyFit::BodyFit(const BodyProportions& body, BodyFitSettings settings,
   objective_.settings = settings.objective;
   for (int c = 0; c < kBodyCapsules; ++c) {
     const Capsule& capsule = objective_.capsules[static_cast<size_t>(c)];
-    classCapsules_[static_cast<size_t>(index(capsule.a))] |= 1u << c;
-    classCapsules_[static_cast<size_t>(index(capsule.b))] |= 1u << c;
+    for (Joint j : {capsule.a, capsule.b}) {
+      classCapsules_[static_cast<size_t>(index(j))] |= 1u << c;
+      eitherSideCapsules_[static_cast<size_t>(index(j))] |= 1u << c;
+      eitherSideCapsules_[static_cast<size_t>(index(mirrored(j)))] |= 1u << c;
+    }
   }
 }
 
@@ -32,6 +35,10 @@ void BodyFit::readParts(const PersonView& view) {
   proposals_ = {};
   parts_.clear();
   if (!forest_) return;
+  // Facing the sensor: the trunk's forward axis (z) points back along the line of sight.
+  const Vec3 sight = pose_.torso.normalized();
+  sidesTrusted_ =
+      started_ && -pose_.trunk.col(2).dot(sight) >= std::cos(settings_.parts.sidesTrustedWithin * M_PI / 180);
   classifyCells(*forest_, view, fitCells_, cutOut_, parts_);
   proposals_ =
       proposeJoints(objective_.points, parts_, forest_->depthBehindSurface, settings_.parts.proposals);
@@ -45,9 +52,10 @@ CapsuleSet BodyFit::capsulesOf(const PartDistribution& d) const {
   std::partial_sort(order.begin(), order.begin() + 2, order.end(),
                     [&](int a, int b) { return d[static_cast<size_t>(a)] > d[static_cast<size_t>(b)]; });
   const float first = d[static_cast<size_t>(order[0])], second = d[static_cast<size_t>(order[1])];
-  if (first >= settings_.parts.surePoint) return classCapsules_[static_cast<size_t>(order[0])];
+  const auto& capsules = sidesTrusted_ ? classCapsules_ : eitherSideCapsules_;
+  if (first >= settings_.parts.surePoint) return capsules[static_cast<size_t>(order[0])];
   if (first + second >= settings_.parts.surePoint)
-    return classCapsules_[static_cast<size_t>(order[0])] | classCapsules_[static_cast<size_t>(order[1])];
+    return capsules[static_cast<size_t>(order[0])] | capsules[static_cast<size_t>(order[1])];
   return 0;
 }
 
@@ -148,9 +156,9 @@ double BodyFit::costOf(const Pose& pose) const {
 }
 
 // A limb lost in a swing, or raised where no start put it, is found again from the body's
-// extremities and from where the forest puts its hand or foot: each limb in turn is aimed at each
-// extremity and at its own proposal, and kept there if that lowers the objective; the body is then
-// fitted again from the limbs so placed.
+// extremities and from where the forest puts its hand: each limb in turn is aimed at each
+// extremity and at the hand's proposal (either hand's, unless the forest's sides are trusted), and
+// kept there if that lowers the objective; the body is then fitted again from the limbs so placed.
 Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInView) {
   const int source = points_.nearest(place(objective_.body, pose).joints[index(Joint::Torso)]);
   if (source < 0) return pose;
@@ -169,10 +177,12 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
       const double c = costOf(candidate);
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
     }
-    const JointProposal& end = proposals_[static_cast<size_t>(index(limb.end))];
     const bool aim = settings_.parts.aimAtProposals && (!leg || settings_.parts.aimLegsAtProposals);
-    if (aim && end.weight >= settings_.parts.sureProposal) {
-      const Pose candidate = aimLimb(objective_.body, aimed, limb, end.position);
+    for (Joint end : {limb.end, mirrored(limb.end)}) {
+      const JointProposal& proposal = proposals_[static_cast<size_t>(index(end))];
+      if (!aim || proposal.weight < settings_.parts.sureProposal) continue;
+      if (end != limb.end && sidesTrusted_) continue;
+      const Pose candidate = aimLimb(objective_.body, aimed, limb, proposal.position);
       const double c = costOf(candidate);
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;
     }

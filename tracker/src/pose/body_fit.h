@@ -33,6 +33,11 @@ struct BodyPartUse {
   // floor's band takes most of a foot's points).
   bool aimLegsAtProposals = false;
   float surePoint = 0.6f;  // a point this likely to show a part is sure of it
+  // The forest's left and right are trusted only while the body, as last fitted, faces the sensor
+  // within this angle: it tells a body seen from behind from one seen from the front poorly. Else
+  // a point sure of a left arm's part may lie on either arm, and each arm is tried aimed at either
+  // hand's proposal.
+  double sidesTrustedWithin = 60;  // degrees
   // A proposal this heavy is aimed at: its mode's density over the fit's thinned points, in
   // probability × m² of body seen.
   double sureProposal = 0.02;
@@ -110,7 +115,9 @@ class BodyFit {
   std::vector<Vec3> torsoTrail_;  // mm: the torso over the last frames
   Skeleton skeleton_;
   std::shared_ptr<const PartForest> forest_;
-  std::array<CapsuleSet, kPartClasses> classCapsules_{};  // the capsules that meet at each class's joint
+  // The capsules that meet at each class's joint; and at it or its mirror.
+  std::array<CapsuleSet, kPartClasses> classCapsules_{}, eitherSideCapsules_{};
+  bool sidesTrusted_ = true;  // this frame
   PersonDepth cutOut_;
   std::vector<int> fitCells_;            // the grid cell of each of the objective's points
   std::vector<PartDistribution> parts_;  // per point of the objective
