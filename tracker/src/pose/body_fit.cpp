@@ -156,9 +156,9 @@ double BodyFit::costOf(const Pose& pose) const {
 }
 
 // A limb lost in a swing, or raised where no start put it, is found again from the body's
-// extremities and from where the forest puts its hand: each limb in turn is aimed at each
-// extremity and at the hand's proposal (either hand's, unless the forest's sides are trusted), and
-// kept there if that lowers the objective; the body is then fitted again from the limbs so placed.
+// extremities and from where the forest puts the hands: each limb in turn is aimed at each
+// extremity and each arm at either hand's proposal, and kept there if that lowers the objective;
+// the body is then fitted again from the limbs so placed.
 Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInView) {
   const int source = points_.nearest(place(objective_.body, pose).joints[index(Joint::Torso)]);
   if (source < 0) return pose;
@@ -181,7 +181,6 @@ Pose BodyFit::reachForExtremities(const Pose& pose, double& cost, bool legsInVie
     for (Joint end : {limb.end, mirrored(limb.end)}) {
       const JointProposal& proposal = proposals_[static_cast<size_t>(index(end))];
       if (!aim || proposal.weight < settings_.parts.sureProposal) continue;
-      if (end != limb.end && sidesTrusted_) continue;
       const Pose candidate = aimLimb(objective_.body, aimed, limb, proposal.position);
       const double c = costOf(candidate);
       if (c < aimedCost) aimedCost = c, best = candidate, moved = true;

@@ -3,8 +3,7 @@
 // sees through, a body's limits, closeness to the last frame) is minimised from several starts —
 // the last frame's pose, and the body standing upright where its points are — each first moved as
 // one piece and then let go joint by joint; the start that ends lowest is kept. With a body-part
-// forest, each point sure of its part is matched to that part, and each limb is also tried aimed
-// at where the forest puts its hand or foot.
+// forest, each arm is also tried aimed at where the forest puts a hand.
 #pragma once
 
 #include "tracker/src/body_parts/joint_proposals.h"
@@ -27,20 +26,25 @@ namespace tracker {
 // How the fit uses the body-part forest's reading of the points, when it has a forest.
 struct BodyPartUse {
   ProposalSettings proposals;
-  bool labelPoints = true;     // points sure of their part are matched to that part's capsules
-  bool aimAtProposals = true;  // arms are tried aimed at their hand's proposal
-  // Legs too, at their foot's: left out, the foot's proposals being the forest's poorest (the
-  // floor's band takes most of a foot's points).
+  // Each arm is tried aimed at each hand's proposal (the forest tells a body seen from behind from
+  // one seen from the front poorly, so either hand may be this arm's), kept only where the
+  // objective says the body is better explained.
+  bool aimAtProposals = true;
+  // Legs too, at the feet's: left out, the foot's proposals being the forest's poorest (the floor's
+  // band takes most of a foot's points).
   bool aimLegsAtProposals = false;
-  float surePoint = 0.6f;  // a point this likely to show a part is sure of it
-  // The forest's left and right are trusted only while the body, as last fitted, faces the sensor
-  // within this angle: it tells a body seen from behind from one seen from the front poorly. Else
-  // a point sure of a left arm's part may lie on either arm, and each arm is tried aimed at either
-  // hand's proposal.
-  double sidesTrustedWithin = 60;  // degrees
   // A proposal this heavy is aimed at: its mode's density over the fit's thinned points, in
   // probability × m² of body seen.
   double sureProposal = 0.02;
+  // Points sure of their part matched in the data term to that part's capsules only, from farther:
+  // left out. It helped arms in front of the body and sitting, but where the forest reads a pose
+  // wrong it pulls the limbs wrong with it (the recorded dance's hands, turning, the desk).
+  bool labelPoints = false;
+  float surePoint = 0.6f;  // a point this likely to show a part is sure of it
+  // The forest's left and right are trusted for the points only while the body, as last fitted,
+  // faces the sensor within this angle; else a point sure of a left arm's part may lie on either
+  // arm.
+  double sidesTrustedWithin = 60;  // degrees
 };
 
 struct BodyFitSettings {
