@@ -10,21 +10,24 @@
 namespace tracker {
 namespace {
 
-// The folder of the library this code is in.
+// The folder of the library this code is in; empty when the loader cannot say (never the working
+// folder: a forest is only taken from beside the module).
 std::string moduleFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&moduleBodyParts), &info) == 0 || info.dli_fname == nullptr) return ".";
+  if (dladdr(reinterpret_cast<void*>(&moduleBodyParts), &info) == 0 || info.dli_fname == nullptr) return {};
   const std::string path = info.dli_fname;
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
 
 std::shared_ptr<const PartForest> moduleBodyParts() {
   static const std::shared_ptr<const PartForest> forest = [] {
-    std::string problem;
-    std::optional<PartForest> read = readForestFile(moduleFolder() + "/" + kBodyPartsFileName, &problem);
+    const std::string folder = moduleFolder();
+    std::string problem = "the module's own folder is unknown";
+    std::optional<PartForest> read;
+    if (!folder.empty()) read = readForestFile(folder + "/" + kBodyPartsFileName, &problem);
     if (!read) {
       std::fprintf(stderr, "posewire tracker: no body-part forest, fitting the skeleton without it: %s\n",
                    problem.c_str());
