@@ -1,4 +1,5 @@
 // tracker-body-parts-accuracy [--model FILE] [--set heldout|tuning] [--frame-step N] [--only TEXT]
+//                             [--proposal-points N]
 //
 // Measures the body-part forest alone on the drawn corpus (corpus.h), on the person's own cells
 // (the drawing's truth, not the segmentation): per motion family, per body shape and per class, the
@@ -6,6 +7,8 @@
 // and, per joint, the proposal
 // (joint_proposals.h) within 100 mm of the drawn joint and the average precision of the proposals
 // at 100 mm. A joint hidden or outside the picture in a frame is left out of that frame's figures.
+// With --proposal-points N the proposals come from at most N of the person's cells, evenly spread,
+// as few as the tracker reads; else from every cell.
 // Prints Markdown.
 #include "tracker/eval/corpus.h"
 #include "tracker/eval/part_truth.h"
@@ -32,6 +35,7 @@ struct Options {
   CorpusSet set = CorpusSet::HeldOut;
   int frameStep = 2;
   std::string only;
+  size_t proposalPoints = 0;  // 0: every cell
 };
 
 struct Scored {
@@ -83,7 +87,14 @@ struct Figures {
   }
 };
 
-Figures measure(const PartForest& forest, const CorpusSequence& s, int frameStep) {
+// Every `every`-th of the points and their parts, the first kept.
+void thin(std::vector<Vec3>& points, std::vector<PartDistribution>& parts, size_t every) {
+  size_t kept = 0;
+  for (size_t i = 0; i < points.size(); i += every, ++kept) points[kept] = points[i], parts[kept] = parts[i];
+  points.resize(kept), parts.resize(kept);
+}
+
+Figures measure(const PartForest& forest, const CorpusSequence& s, int frameStep, size_t proposalPoints) {
   Figures fig;
   SequencePlayer player(s.drawn, 640, 480);
   PartFrame f;
@@ -92,7 +103,7 @@ Figures measure(const PartForest& forest, const CorpusSequence& s, int frameStep
   std::vector<int> truth;
   for (size_t frame = 0; frame < player.frames(); frame += static_cast<size_t>(frameStep)) {
     drawPartFrame(player, frame, s.drawn.person, f);
-    if (f.person.mm.empty()) continue;
+    if (f.person.empty()) continue;
     points.clear(), parts.clear(), truth.clear();
     for (int y = 0; y < f.person.height; ++y)
       for (int x = 0; x < f.person.width; ++x) {
@@ -108,6 +119,7 @@ Figures measure(const PartForest& forest, const CorpusSequence& s, int frameStep
         points.push_back(toVec(f.grid.point(gx, gy)));
         parts.push_back(d);
       }
+    if (proposalPoints > 0) thin(points, parts, (points.size() + proposalPoints - 1) / proposalPoints);
     const JointProposals proposals = proposeJoints(points, parts, forest.depthBehindSurface);
     for (int j = 0; j < kJoints; ++j) {
       if (f.drawn.visibility[j] != Visibility::Seen) continue;
@@ -162,11 +174,13 @@ int main(int argc, char** argv) {
       o.frameStep = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--only" && i + 1 < argc) {
       o.only = argv[++i];
+    } else if (a == "--proposal-points" && i + 1 < argc) {
+      o.proposalPoints = static_cast<size_t>(std::max(0, std::atoi(argv[++i])));
     } else {
       std::fprintf(
           stderr,
           "usage: tracker-body-parts-accuracy [--model FILE] [--set heldout|tuning] [--frame-step N] "
-          "[--only TEXT]\n");
+          "[--only TEXT] [--proposal-points N]\n");
       return 2;
     }
   }
@@ -184,8 +198,9 @@ int main(int argc, char** argv) {
                                    }),
                     sequences.end());
   std::vector<Figures> figures(sequences.size());
-  train::parallelFor(sequences.size(),
-                     [&](size_t i) { figures[i] = measure(*forest, sequences[i], o.frameStep); });
+  train::parallelFor(sequences.size(), [&](size_t i) {
+    figures[i] = measure(*forest, sequences[i], o.frameStep, o.proposalPoints);
+  });
 
   std::map<std::string, Figures> byFamily, byShape;
   Figures all;
@@ -194,8 +209,10 @@ int main(int argc, char** argv) {
     byShape[sequences[i].shape->name].merge(figures[i]);
     all.merge(figures[i]);
   }
-  std::printf("Body-part forest on the %s set (every %d. frame, the person's own cells)\n",
+  std::printf("Body-part forest on the %s set (every %d. frame, the person's own cells",
               o.set == CorpusSet::HeldOut ? "held-out" : "tuning", o.frameStep);
+  if (o.proposalPoints > 0) std::printf("; proposals from at most %zu of them", o.proposalPoints);
+  std::printf(")\n");
   printGroups("family", byFamily);
   printGroups("body shape", byShape);
   std::printf(

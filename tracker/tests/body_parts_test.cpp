@@ -28,16 +28,15 @@ PersonDepth standingBlock(float z) {
   const int head = static_cast<int>(240 / cellMm), trunkRows = static_cast<int>(1300 / cellMm);
   const int width = static_cast<int>(500 / cellMm), headWidth = static_cast<int>(200 / cellMm);
   PersonDepth d;
-  d.width = width, d.height = head + trunkRows, d.cellSizePerMm = kCellSizePerMm;
-  d.mm.assign(static_cast<size_t>(d.width) * d.height, 0);
+  d.reset(0, 0, width, head + trunkRows, kCellSizePerMm);
   for (int y = 0; y < d.height; ++y)
     for (int x = 0; x < d.width; ++x) {
       const bool inHead = y < head && std::abs(x - width / 2) <= headWidth / 2;
-      if (y >= head || inHead) d.mm[static_cast<size_t>(y) * d.width + x] = static_cast<uint16_t>(z);
+      if (y >= head || inHead) d.set(x, y, static_cast<uint16_t>(z));
     }
   return d;
 }
-int headRows(const PersonDepth& d) { return static_cast<int>(240 / (kCellSizePerMm * d.mm[d.width / 2])); }
+int headRows(const PersonDepth& d) { return static_cast<int>(240 / (kCellSizePerMm * d.at(d.width / 2, 0))); }
 
 // A split on the depth 300 mm above the cell: off the person (the head's top) or not.
 PartForest headOrTrunk() {
@@ -200,6 +199,13 @@ TEST(JointProposals, EachJointAtItsPartsDensestPlaceBehindTheSurface) {
   EXPECT_LT((found[index(Joint::Head)].position - (head + 80 * head.normalized())).norm(), 10);
   EXPECT_EQ(found[index(Joint::RightHand)].weight, 0);
   EXPECT_GT(found[index(Joint::LeftHand)].weight, 0);
+
+  // Asked for the hand alone, the same hand and no head.
+  ProposalSettings handOnly;
+  handOnly.classes = 1u << index(Joint::LeftHand);
+  const JointProposals handAlone = proposeJoints(points, parts, behind, handOnly);
+  EXPECT_EQ(handAlone[index(Joint::LeftHand)].position, found[index(Joint::LeftHand)].position);
+  EXPECT_EQ(handAlone[index(Joint::Head)].weight, 0);
 }
 
 // Standing blocks at several depths, each cell labelled head or trunk: a tree grown on some
@@ -212,7 +218,7 @@ TEST(ForestTraining, ATreeLearnsHeadFromTrunkAndGrowsTheSameFromTheSameSeed) {
     const PersonDepth& d = images.back();
     for (int y = 0; y < d.height; ++y)
       for (int x = 0; x < d.width; ++x) {
-        if (d.mm[static_cast<size_t>(y) * d.width + x] == 0) continue;
+        if (!d.onPerson(x, y)) continue;
         const int part = y < headRows(d) ? index(Joint::Head) : index(Joint::Torso);
         samples.push_back({static_cast<uint32_t>(images.size() - 1), static_cast<uint16_t>(x),
                            static_cast<uint16_t>(y), static_cast<uint8_t>(part),
@@ -235,7 +241,7 @@ TEST(ForestTraining, ATreeLearnsHeadFromTrunkAndGrowsTheSameFromTheSameSeed) {
     int wrong = 0, cells = 0;
     for (int y = 0; y < d.height; ++y)
       for (int x = 0; x < d.width; ++x) {
-        if (d.mm[static_cast<size_t>(y) * d.width + x] == 0) continue;
+        if (!d.onPerson(x, y)) continue;
         const int truth = y < headRows(d) ? index(Joint::Head) : index(Joint::Torso);
         ++cells, wrong += classAt(forest, d, x, y) != truth;
       }

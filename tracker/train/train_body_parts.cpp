@@ -88,7 +88,7 @@ SequenceHarvest harvest(const CorpusSequence& s, size_t number, const Options& o
   for (size_t frame = number % static_cast<size_t>(o.frameStep); frame < player.frames();
        frame += static_cast<size_t>(o.frameStep)) {
     drawPartFrame(player, frame, s.drawn.person, f);
-    if (f.person.mm.empty()) continue;
+    if (f.person.empty()) continue;
     const auto image = static_cast<uint32_t>(h.images.size());
     cells.clear();
     for (int y = 0; y < f.person.height; ++y)

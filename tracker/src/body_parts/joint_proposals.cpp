@@ -15,6 +15,7 @@ JointProposals proposeJoints(const std::vector<Vec3>& points, const std::vector<
   };
   std::vector<Weighted> mine;
   for (int c = 0; c < kPartClasses; ++c) {
+    if ((settings.classes & 1u << c) == 0) continue;
     mine.clear();
     for (size_t i = 0; i < points.size(); ++i) {
       const float p = parts[i][static_cast<size_t>(c)];

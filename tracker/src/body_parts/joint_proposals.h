@@ -7,6 +7,7 @@
 #include "tracker/src/body_parts/part_forest.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tracker {
@@ -25,6 +26,7 @@ struct ProposalSettings {
   int seeds = 6;                // mean-shift starts per class, at its heaviest points
   int steps = 10;               // at most, per start
   double settled = 1;           // mm: a step shorter than this ends the start's search
+  uint32_t classes = ~0u;       // bit c set: class c's joint is wanted (the search costs per class)
 };
 
 JointProposals proposeJoints(const std::vector<Vec3>& points, const std::vector<PartDistribution>& parts,

@@ -14,19 +14,15 @@ void cutOutPerson(const DepthGrid& grid, const std::vector<uint32_t>& owners, ui
       left = std::min(left, gx), right = std::max(right, gx);
       top = std::min(top, gy), bottom = std::max(bottom, gy);
     }
-  out.cellSizePerMm = grid.cellSizePerMm;
   if (right < 0) {
-    out.left = out.top = out.width = out.height = 0;
-    out.mm.clear();
+    out.reset(0, 0, 0, 0, grid.cellSizePerMm);
     return;
   }
-  out.left = left, out.top = top;
-  out.width = right - left + 1, out.height = bottom - top + 1;
-  out.mm.assign(static_cast<size_t>(out.width) * out.height, 0);
+  out.reset(left, top, right - left + 1, bottom - top + 1, grid.cellSizePerMm);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       const size_t c = static_cast<size_t>(y + top) * grid.width + (x + left);
-      if (owners[c] == owner) out.mm[static_cast<size_t>(y) * out.width + x] = grid.mm[c];
+      if (owners[c] == owner) out.set(x, y, grid.mm[c]);
     }
 }
 

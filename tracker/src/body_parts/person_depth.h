@@ -4,6 +4,7 @@
 
 #include "tracker/src/depth_grid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,18 +14,32 @@ namespace tracker {
 // farther than any body, so "off the body" is one side of a threshold.
 constexpr float kOffPersonDepth = 10000;  // mm
 
-// The person's cells in their bounding box; every other cell 0.
-struct PersonDepth {
+// The person's cells in their bounding box, every other cell off the person. A border of
+// off-person cells all round lets a probe anywhere be clamped onto it rather than tested.
+class PersonDepth {
+ public:
   int left = 0, top = 0;  // grid cell of (0, 0)
   int width = 0, height = 0;
   float cellSizePerMm = 0;  // as DepthGrid's
-  std::vector<uint16_t> mm;
+
+  // A box of width × height cells, none of them the person's yet.
+  void reset(int boxLeft, int boxTop, int boxWidth, int boxHeight, float boxCellSizePerMm) {
+    left = boxLeft, top = boxTop, width = boxWidth, height = boxHeight, cellSizePerMm = boxCellSizePerMm;
+    depth_.assign(static_cast<size_t>(width + 2) * static_cast<size_t>(height + 2), kOffPersonDepth);
+  }
+  void set(int x, int y, uint16_t mm) { depth_[slot(x, y)] = mm == 0 ? kOffPersonDepth : mm; }
+  bool empty() const { return width == 0 || height == 0; }
+  bool onPerson(int x, int y) const { return at(x, y) < kOffPersonDepth; }
 
   float at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return kOffPersonDepth;
-    const uint16_t z = mm[static_cast<size_t>(y) * width + x];
-    return z == 0 ? kOffPersonDepth : z;
+    return depth_[slot(std::min(std::max(x, -1), width), std::min(std::max(y, -1), height))];
   }
+
+ private:
+  size_t slot(int x, int y) const {
+    return static_cast<size_t>(y + 1) * static_cast<size_t>(width + 2) + static_cast<size_t>(x + 1);
+  }
+  std::vector<float> depth_;  // mm, (width + 2) × (height + 2) with the border
 };
 
 // Cuts out the cells whose owner is `owner` (the segmenter's user ids, or a drawing's truth).

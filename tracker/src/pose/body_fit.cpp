@@ -39,9 +39,24 @@ void BodyFit::readParts(const PersonView& view) {
   const Vec3 sight = pose_.torso.normalized();
   sidesTrusted_ =
       started_ && -pose_.trunk.col(2).dot(sight) >= std::cos(settings_.parts.sidesTrustedWithin * M_PI / 180);
-  classifyCells(*forest_, view, fitCells_, cutOut_, parts_);
-  proposals_ =
-      proposeJoints(objective_.points, parts_, forest_->depthBehindSurface, settings_.parts.proposals);
+  const size_t n = objective_.points.size(), most = static_cast<size_t>(settings_.parts.maxPointsRead);
+  const size_t every = (n + most - 1) / most;
+  readPoints_.clear(), readCells_.clear(), readPositions_.clear();
+  for (size_t i = 0; i < n; i += every) {
+    readPoints_.push_back(i);
+    readCells_.push_back(fitCells_[i]);
+    readPositions_.push_back(objective_.points[i]);
+  }
+  classifyCells(*forest_, view, readCells_, cutOut_, parts_);
+  // Only the joints the fit aims limbs at.
+  ProposalSettings wanted = settings_.parts.proposals;
+  wanted.classes = 0;
+  for (const Limb& limb : kLimbs) {
+    const bool leg = limb.hinge == Hinge::LeftKnee || limb.hinge == Hinge::RightKnee;
+    if (settings_.parts.aimAtProposals && (!leg || settings_.parts.aimLegsAtProposals))
+      wanted.classes |= 1u << index(limb.end);
+  }
+  proposals_ = proposeJoints(readPositions_, parts_, forest_->depthBehindSurface, wanted);
 }
 
 // The capsules of the likeliest classes that together are sure: one class, or two (a hand that
@@ -77,8 +92,11 @@ bool BodyFit::update(const PersonView& view) {
   }
   readParts(view);
   objective_.pointParts.clear();
-  if (forest_ && settings_.parts.labelPoints)
-    for (const PartDistribution& d : parts_) objective_.pointParts.push_back(capsulesOf(d));
+  if (forest_ && settings_.parts.labelPoints) {
+    objective_.pointParts.assign(objective_.points.size(), 0);  // a point not read may lie on any part
+    for (size_t k = 0; k < readPoints_.size(); ++k)
+      objective_.pointParts[readPoints_[k]] = capsulesOf(parts_[k]);
+  }
   silhouette_.build(view.grid, view.userCells, view.user);
   const Vec3 up =
       view.floor ? Vec3(view.floor->nx, view.floor->ny, view.floor->nz).normalized() : Vec3::UnitY();

@@ -26,6 +26,9 @@ namespace tracker {
 // How the fit uses the body-part forest's reading of the points, when it has a forest.
 struct BodyPartUse {
   ProposalSettings proposals;
+  // The forest reads at most this many of the fit's points, evenly spread: the proposals need
+  // fewer points than the fit, and each read walks every tree.
+  int maxPointsRead = 350;
   // Each arm is tried aimed at each hand's proposal (the forest tells a body seen from behind from
   // one seen from the front poorly, so either hand may be this arm's), kept only where the
   // objective says the body is better explained.
@@ -90,8 +93,6 @@ class BodyFit {
   const Skeleton& skeleton() const { return skeleton_; }
   const BodyProportions& body() const { return objective_.body; }
   const Pose& pose() const { return pose_; }
-  // This frame's joint proposals (every weight 0 without a forest).
-  const JointProposals& proposals() const { return proposals_; }
 
  private:
   Pose standingAtPoints(const Vec3& up) const;
@@ -124,8 +125,11 @@ class BodyFit {
   bool sidesTrusted_ = true;  // this frame
   PersonDepth cutOut_;
   std::vector<int> fitCells_;            // the grid cell of each of the objective's points
-  std::vector<PartDistribution> parts_;  // per point of the objective
-  JointProposals proposals_{};
+  std::vector<size_t> readPoints_;       // the objective's points the forest reads
+  std::vector<int> readCells_;           // their grid cells
+  std::vector<Vec3> readPositions_;      // mm: their places
+  std::vector<PartDistribution> parts_;  // per point read
+  JointProposals proposals_{};           // of the joints limbs are aimed at, this frame
 };
 
 }  // namespace tracker
