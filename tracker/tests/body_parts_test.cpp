@@ -72,6 +72,24 @@ TEST(PartForest, ItsProbesReachTheSameBodyPartNearAndFar) {
   }
 }
 
+// Probes far off every side, and into a cut-out with no person at all (nobody's cells found, or
+// never cut out), read off the person; a cell the sensor saw no depth in too.
+TEST(PersonDepth, EveryProbeOffThePersonReadsOffThePerson) {
+  PersonDepth d = standingBlock(2500);
+  for (auto [x, y] : {std::pair{-1000, 5}, {5, -1000}, {d.width + 1000, 5}, {5, d.height + 1000}, {-1, -1}})
+    EXPECT_EQ(d.at(x, y), kOffPersonDepth) << x << ", " << y;
+  d.set(3, d.height - 1, 0);
+  EXPECT_FALSE(d.onPerson(3, d.height - 1));
+  EXPECT_TRUE(d.onPerson(4, d.height - 1));
+  PersonDepth neverCut, nobodyFound;
+  nobodyFound.reset(0, 0, 0, 0, kCellSizePerMm);
+  for (const PersonDepth* nobody : {&neverCut, &nobodyFound}) {
+    EXPECT_TRUE(nobody->empty());
+    EXPECT_EQ(nobody->at(0, 0), kOffPersonDepth);
+    EXPECT_EQ(nobody->at(-7, 12), kOffPersonDepth);
+  }
+}
+
 TEST(PartForest, ProbesRoundToTheNearestCellHalvesUp) {
   for (float v :
        {-2.5f, -1.5f, -1.49f, -0.5f, -0.51f, -0.49f, 0.0f, 0.49f, 0.5f, 1.5f, 2.4999f, 2.5f, 37.5f, -37.5f})

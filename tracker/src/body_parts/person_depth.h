@@ -39,7 +39,7 @@ class PersonDepth {
   size_t slot(int x, int y) const {
     return static_cast<size_t>(y + 1) * static_cast<size_t>(width + 2) + static_cast<size_t>(x + 1);
   }
-  std::vector<float> depth_;  // mm, (width + 2) × (height + 2) with the border
+  std::vector<float> depth_ = std::vector<float>(4, kOffPersonDepth);  // mm, (width + 2) × (height + 2)
 };
 
 // Cuts out the cells whose owner is `owner` (the segmenter's user ids, or a drawing's truth).

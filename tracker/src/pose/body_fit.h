@@ -26,8 +26,9 @@ namespace tracker {
 // How the fit uses the body-part forest's reading of the points, when it has a forest.
 struct BodyPartUse {
   ProposalSettings proposals;
-  // The forest reads at most this many of the fit's points, evenly spread: the proposals need
-  // fewer points than the fit, and each read walks every tree.
+  // The forest reads at most this many of the fit's points, evenly spread (at least one). Each
+  // point read walks every tree; with fewer the hands' proposals grow poorer, a hand showing few
+  // points.
   int maxPointsRead = 350;
   // Each arm is tried aimed at each hand's proposal (the forest tells a body seen from behind from
   // one seen from the front poorly, so either hand may be this arm's), kept only where the
