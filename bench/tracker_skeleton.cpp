@@ -197,7 +197,7 @@ void BM_BodyParts(benchmark::State& state) {
     for (const auto& [id, fit] : t.fits()) {
       const PersonView view = f.view(k, id);
       points.gather(view);
-      const size_t every = (points.cells.size() + kMaxPoints - 1) / kMaxPoints;
+      const size_t every = thinningStep(points.cells.size(), kMaxPoints);
       cells.clear(), thinned.clear();
       for (size_t p = 0; p < points.cells.size(); p += every)
         cells.push_back(points.cells[p]), thinned.push_back(points.points[p]);

@@ -12,6 +12,7 @@
 // Prints Markdown.
 #include "tracker/eval/corpus.h"
 #include "tracker/eval/part_truth.h"
+#include "tracker/src/body_points.h"
 #include "tracker/src/body_parts/forest_file.h"
 #include "tracker/src/body_parts/joint_proposals.h"
 #include "tracker/train/parallel_for.h"
@@ -119,7 +120,7 @@ Figures measure(const PartForest& forest, const CorpusSequence& s, int frameStep
         points.push_back(toVec(f.grid.point(gx, gy)));
         parts.push_back(d);
       }
-    if (proposalPoints > 0) thin(points, parts, (points.size() + proposalPoints - 1) / proposalPoints);
+    if (proposalPoints > 0) thin(points, parts, thinningStep(points.size(), proposalPoints));
     const JointProposals proposals = proposeJoints(points, parts, forest.depthBehindSurface);
     for (int j = 0; j < kJoints; ++j) {
       if (f.drawn.visibility[j] != Visibility::Seen) continue;

@@ -39,9 +39,8 @@ void BodyFit::readParts(const PersonView& view) {
   const Vec3 sight = pose_.torso.normalized();
   sidesTrusted_ =
       started_ && -pose_.trunk.col(2).dot(sight) >= std::cos(settings_.parts.sidesTrustedWithin * M_PI / 180);
-  const size_t n = objective_.points.size(),
-               most = static_cast<size_t>(std::max(1, settings_.parts.maxPointsRead));
-  const size_t every = (n + most - 1) / most;
+  const size_t n = objective_.points.size();
+  const size_t every = thinningStep(n, static_cast<size_t>(std::max(0, settings_.parts.maxPointsRead)));
   readPoints_.clear(), readCells_.clear(), readPositions_.clear();
   for (size_t i = 0; i < n; i += every) {
     readPoints_.push_back(i);
@@ -83,8 +82,7 @@ bool BodyFit::update(const PersonView& view) {
     skeleton_.torsoAxesConfidence = 0;
     return false;
   }
-  const size_t every =
-      (n + static_cast<size_t>(settings_.maxPoints) - 1) / static_cast<size_t>(settings_.maxPoints);
+  const size_t every = thinningStep(n, static_cast<size_t>(settings_.maxPoints));
   objective_.points.clear();
   fitCells_.clear();
   for (size_t i = 0; i < n; i += every) {
