@@ -1,6 +1,7 @@
 #include "tracker/src/depth_files.h"
 
 #include "tracker/src/oni_reader.h"
+#include "fakenect_session.h"
 #include "recorded_depth.h"
 
 #include <stdexcept>
@@ -30,7 +31,9 @@ DepthFrame readRawDepth(const std::string& path) {
 std::vector<DepthFrame> readOniDepth(const std::string& path) {
   simsensor::DepthRecording recording;
   std::string error;
-  if (!simsensor::readOniDepth(path, recording, error)) throw std::runtime_error(path + ": " + error);
+  const bool read = simsensor::isFolder(path) ? simsensor::readFakenectDepth(path, recording, error)
+                                              : simsensor::readOniDepth(path, recording, error);
+  if (!read) throw std::runtime_error(path + ": " + error);
   std::vector<DepthFrame> frames;
   for (simsensor::DepthPicture& picture : recording.frames) {
     frames.push_back(toFrame(std::move(picture)));

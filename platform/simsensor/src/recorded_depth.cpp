@@ -1,5 +1,6 @@
 #include "recorded_depth.h"
 
+#include "fakenect_session.h"
 #include "render.h"
 
 #include <XnCppWrapper.h>
@@ -149,7 +150,11 @@ bool loadSceneRecordings(const Scene& scene, const std::string& sceneName, Scene
   if (!scene.recording.empty()) {
     auto recording = std::make_shared<DepthRecording>();
     std::string problem;
-    if (!readOniDepth(scene.resolvePath(scene.recording), *recording, problem)) {
+    // A folder is a fakenect session; a file an OpenNI recording.
+    const std::string path = scene.resolvePath(scene.recording);
+    const bool read = isFolder(path) ? readFakenectDepth(path, *recording, problem)
+                                     : readOniDepth(path, *recording, problem);
+    if (!read) {
       error = {sceneName, scene.recordingLine, "recording '" + scene.recording + "': " + problem};
       return false;
     }

@@ -339,7 +339,7 @@ class Parser {
   }
 
   bool recording(const std::vector<std::string_view>& t) {
-    if (!expectCount(t, 2, "recording FILE.oni")) return false;
+    if (!expectCount(t, 2, "recording FILE.oni|FOLDER")) return false;
     scene_.recording = std::string(t[1]);
     scene_.recordingLine = line_;
     return true;
