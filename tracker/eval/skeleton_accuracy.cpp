@@ -18,7 +18,6 @@
 #include "tracker/eval/joint_truth.h"
 #include "tracker/eval/person_tracking.h"
 #include "tracker/eval/real_marks.h"
-#include "tracker/eval/stepping_in.h"
 
 #include <algorithm>
 #include <array>
@@ -208,10 +207,8 @@ void printRealFrames(const Options& o) {
     }
     const Camera camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
     PersonTracking tracking({}, o.smoothing, o.bodyParts);
-    for (int i = 0; i < kRealFrameRepeats; ++i) {
-      const DepthFrame shown = steppingIn(f, i);
-      tracking.process({shown.width, shown.height, shown.mm.data()}, camera, std::nullopt);
-    }
+    for (int i = 0; i < kRealFrameRepeats; ++i)
+      tracking.process({f.width, f.height, f.mm.data()}, camera, std::nullopt);
     std::printf("| %s | %s", m.frame.c_str(), tracking.tracked() ? "yes" : "no");
     const struct {
       const std::optional<PixelMark>& mark;

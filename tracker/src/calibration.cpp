@@ -27,17 +27,13 @@ constexpr ProportionLimit kHeight = kProportionLimits[kHeightRow];
 constexpr bool within(double share, ProportionRow row) {
   return share >= kProportionLimits[row].min && share <= kProportionLimits[row].max;
 }
-static_assert(within(kHipHalf, kHipHalfRow) && within(0.165, kHeadToNeckRow) && within(0.09, kShoulderHalfRow) && within(kUpperArm, kUpperArmRow) &&
+static_assert(within(kHipHalf, kHipHalfRow) && within(kUpperArm, kUpperArmRow) &&
                   within(kForearm, kForearmRow) && within(kThigh, kThighRow) && within(kShin, kShinRow),
               "the average shares lie within the limits");
 
 struct Measure {
   double height = 0, headWidth = 0, shoulderDrop = 0, halfWidth = 0;
-  bool cutAtTop = false;  // enough of the person seen, but the head cut by the picture's top edge
 };
-
-// An adult of average build, for a person whose head is never seen whole.
-constexpr double kAverageHeadToNeck = 0.165, kAverageShoulderHalf = 0.09;
 
 // Width of the run of sideways positions `s` (sorted) that holds `centre`: gaps wider than kGap
 // end a run.
@@ -63,23 +59,11 @@ bool measure(const PersonView& view, int minPoints, Measure& m) {
   across.normalize();
   std::vector<double> heights, sides;
   double lowest = 1e9;
-  int seen = 0;
-  bool cut = false;
   for (int gy = 0; gy < grid.height; ++gy)
     for (int gx = 0; gx < grid.width; ++gx) {
       const size_t c = static_cast<size_t>(gy) * grid.width + gx;
       if (view.userCells[c] != view.user || grid.mm[c] == 0) continue;
-      ++seen;
-      cut = cut || gy == 0;
-    }
-  if (cut) {  // the head is cut by the picture's top edge
-    m.cutAtTop = seen >= minPoints;
-    return false;
-  }
-  for (int gy = 0; gy < grid.height; ++gy)
-    for (int gx = 0; gx < grid.width; ++gx) {
-      const size_t c = static_cast<size_t>(gy) * grid.width + gx;
-      if (view.userCells[c] != view.user || grid.mm[c] == 0) continue;
+      if (gy == 0) return false;  // the head is cut by the picture's top edge
       const Vec3 p = toVec(grid.point(gx, gy));
       heights.push_back(p.dot(up));
       sides.push_back(p.dot(across));
@@ -135,22 +119,6 @@ CalibrationStep Calibration::add(const PersonView& view) {
     headWidths_.push_back(m.headWidth);
     shoulderDrops_.push_back(m.shoulderDrop);
     halfWidths_.push_back(m.halfWidth);
-  }
-  cutFrames_ += m.cutAtTop;
-  if (goodFrames_ < settings_.framesNeeded && cutFrames_ >= settings_.cutFramesNeeded) {
-    BodyProportions& b = proportions_;
-    b.height = static_cast<float>(kAverageHeight);
-    b.headToNeck = static_cast<float>(kAverageHeadToNeck * kAverageHeight);
-    b.neckToTorso = static_cast<float>(kNeckToTorso * kAverageHeight);
-    b.torsoToHips = static_cast<float>(kTorsoToHips * kAverageHeight);
-    b.shoulderHalf = static_cast<float>(kAverageShoulderHalf * kAverageHeight);
-    b.hipHalf = static_cast<float>(kHipHalf * kAverageHeight);
-    b.upperArm = static_cast<float>(kUpperArm * kAverageHeight);
-    b.forearm = static_cast<float>(kForearm * kAverageHeight);
-    b.thigh = static_cast<float>(kThigh * kAverageHeight);
-    b.shin = static_cast<float>(kShin * kAverageHeight);
-    step_ = CalibrationStep::Done;
-    return step_;
   }
   if (goodFrames_ >= settings_.framesNeeded) {
     const double headWidth = median(headWidths_), drop = median(shoulderDrops_);

@@ -16,10 +16,6 @@ struct CalibrationSettings {
   int minPoints = 150;     // grid cells: fewer and the frame shows too little of the person
   int framesNeeded = 10;   // frames that show enough of the person (a third of a second at 30 fps)
   int framesAllowed = 90;  // frames after which a calibration that has not succeeded fails (3 s)
-  // A person so close that the picture's top edge cuts their head (0.7-1.3 m away) never shows it
-  // whole: after this many frames of them cut so, with at least minPoints of them seen, they are
-  // taken as an adult of average proportions, and the fit works with what is in view.
-  int cutFramesNeeded = 10;  // frames (a third of a second at 30 fps)
 };
 
 // The range of each proportion a calibration gives: the height in mm, every other length as a share
@@ -74,7 +70,6 @@ class Calibration {
   CalibrationStep step_ = CalibrationStep::NotYet;
   int frames_ = 0;
   int goodFrames_ = 0;
-  int cutFrames_ = 0;  // frames with the head cut by the picture's top edge
   BodyProportions proportions_;
   // What each good frame measured (mm): top of the head above the floor (0 when the feet or the
   // floor are not seen), the head's width, the drop from the top of the head to the shoulder line,

@@ -6,7 +6,6 @@
 namespace tracker {
 
 void attachLooseParts(const DepthGrid& grid, const std::vector<uint16_t>& partLabels, size_t partCount,
-                      const std::vector<uint8_t>& joinable, const std::vector<uint32_t>& newUsers,
                       std::vector<uint32_t>& userCells, const LoosePartSettings& s) {
   const int w = grid.width, h = grid.height;
   std::vector<uint32_t> owner(partCount + 1, 0);
@@ -18,14 +17,12 @@ void attachLooseParts(const DepthGrid& grid, const std::vector<uint16_t>& partLa
       const size_t c = static_cast<size_t>(y) * w + x;
       const uint16_t part = partLabels[c];
       if (!part || hasUser[part] || owner[part]) continue;
-      const bool mayJoinAny = part < joinable.size() && joinable[part];
       for (int dy = -s.reach; dy <= s.reach && !owner[part]; ++dy)
         for (int dx = -s.reach; dx <= s.reach; ++dx) {
           const int nx = x + dx, ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
           const size_t n = static_cast<size_t>(ny) * w + nx;
-          if (userCells[n] && hasUser[partLabels[n]] && std::abs(grid.mm[n] - grid.mm[c]) <= s.maxDepthStep &&
-              (mayJoinAny || std::find(newUsers.begin(), newUsers.end(), userCells[n]) != newUsers.end())) {
+          if (userCells[n] && hasUser[partLabels[n]] && std::abs(grid.mm[n] - grid.mm[c]) <= s.maxDepthStep) {
             owner[part] = userCells[n];
             break;
           }

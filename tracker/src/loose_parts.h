@@ -16,12 +16,8 @@ struct LoosePartSettings {
   int reach = 2;              // cells: how far apart in the picture still counts as touching
 };
 
-// Gives each part without a user (userCells 0 on all its cells) the id of a user it touches, if it
-// may join one: joinable[label] is set for a part that was a user's last frame or has moved lately
-// (a chair or a desk a person stands beside never joins them); a user found this frame (in
-// `newUsers`) takes any part it touches, as its own limbs cut off by depth edges.
+// Gives each part without a user (userCells 0 on all its cells) the id of a user it touches.
 void attachLooseParts(const DepthGrid& grid, const std::vector<uint16_t>& partLabels, size_t partCount,
-                      const std::vector<uint8_t>& joinable, const std::vector<uint32_t>& newUsers,
                       std::vector<uint32_t>& userCells, const LoosePartSettings& settings = {});
 
 }  // namespace tracker

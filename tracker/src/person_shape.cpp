@@ -86,14 +86,12 @@ bool hasHead(const PartShape& shape, const PersonSettings& s) {
          shape.shoulderBandWidth >= s.minShoulderToTop * shape.topBandWidth;
 }
 
-bool headJudged(const PartShape& shape, const PersonSettings& s) {
+// Whether the head can be judged: the top of the part is in view, not cut by the picture's top or
+// side edge, and the shoulders' band too unless the part goes on below the picture.
+static bool headJudged(const PartShape& shape, const PersonSettings& s) {
   return !shape.touchesTop && !shape.topAtSide &&
          !(shape.touchesBottom && shape.heightExtent < s.shoulderBandTo);
 }
-
-// The picture's top and bottom edges both cut it: its height is the picture's, not its own (a
-// person close to the sensor), so it cannot be called too short for a person.
-static bool heightCut(const PartShape& shape) { return shape.touchesTop && shape.touchesBottom; }
 
 bool mayBePerson(const PartShape& shape, const PersonSettings& s) {
   return !shape.touchesTop && shape.width <= s.maxWaitingWidth && hasHead(shape, s);
@@ -111,7 +109,7 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& s) {
                              hasHead(shape, s);
     if (!shape.touchesTop && shape.top < s.minTopAboveFloor && !seatedChild) return false;
   }
-  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight && !heightCut(shape) &&
+  if (shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
       !(headJudged(shape, s) && hasHead(shape, s)) && !(shape.touchesSide && shape.cameIn))
     return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
@@ -127,7 +125,7 @@ bool couldBePerson(const PartShape& shape, const PersonSettings& s) {
   if (shape.heightExtent > s.maxHeightExtent || shape.width > s.maxWidth) return false;
   if (shape.hasFloor && shape.top > s.maxTopAboveFloor) return false;
   if (!shape.touchesSide && shape.thickness < s.flatThickness && shape.heightExtent < s.flatMaxHeight &&
-      !heightCut(shape) && !(headJudged(shape, s) && hasHead(shape, s)))
+      !(headJudged(shape, s) && hasHead(shape, s)))
     return false;
   if (shape.thickness < s.sheetThickness && shape.sheetSize >= s.sheetMinSize && shape.fill >= s.sheetFill)
     return false;

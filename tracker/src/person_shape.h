@@ -87,9 +87,6 @@ bool looksLikePerson(const PartShape& shape, const PersonSettings& settings = {}
 bool mayBePerson(const PartShape& shape, const PersonSettings& settings = {});
 // A head at the top: narrow, but not a pole, with a wider body below it.
 bool hasHead(const PartShape& shape, const PersonSettings& settings = {});
-// Whether the head can be judged: the top of the part is in view, not cut by the picture's top or
-// side edge, and the shoulders' band too unless the part goes on below the picture.
-bool headJudged(const PartShape& shape, const PersonSettings& settings = {});
 // Enough of a body to keep an existing user going (partly hidden, crouching): not flat, not tiny.
 // Flat is allowed at the picture's side, where only a sliver of someone going out shows.
 bool couldBePerson(const PartShape& shape, const PersonSettings& settings = {});

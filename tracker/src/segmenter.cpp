@@ -7,7 +7,7 @@
 namespace tracker {
 
 Segmenter::Segmenter(SegmenterSettings settings)
-    : settings_(settings), background_(settings.background), motion_(settings.motion), tracks_(settings.tracks) {}
+    : settings_(settings), background_(settings.background), tracks_(settings.tracks) {}
 
 void Segmenter::reset(std::vector<UserChange>& changes) {
   tracks_.clear(changes);
@@ -15,7 +15,6 @@ void Segmenter::reset(std::vector<UserChange>& changes) {
   sinceUser_.clear();
   lastDepth_.clear();
   background_.reset();
-  motion_.reset();
   floor_.reset();
 }
 
@@ -38,7 +37,6 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
   }
   reduceDepth(depth, camera, grid_);
   floor_ = estimateFloor(grid_, floor_, settings_.floor);
-  motion_.update(grid_);
   background_.classify(grid_, foreground_);
   if (floor_) {
     for (int gy = 0; gy < grid_.height; ++gy)
@@ -66,42 +64,21 @@ void Segmenter::process(const DepthView& depth, const Camera& camera, std::vecto
     if (partLabels_[c] != 0 && background_.knows(c) && c < sinceUser_.size() &&
         sinceUser_[c] >= settings_.userLeftFrames)
       ++knownBehind_[partLabels_[c] - 1];
-  for (size_t i = 0; i < parts_.size(); ++i)
+  for (size_t i = 0; i < parts_.size(); ++i) {
     shapes_[i] =
         describePart(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i], floor_, settings_.person);
-  for (size_t i = 0; i < parts_.size(); ++i) {
     shapes_[i].cameIn = knownBehind_[i] * 2 > parts_[i].cells;
     Candidate& c = candidates_[i];
     c.cells = parts_[i].cells;
-    // A new user needs evidence beyond a shape furniture may share: a whole person on the floor
-    // with a head, or movement (coming into view, or moving in place). Furniture cut by the
-    // picture's edges, or seen without the floor, can look like a cut-off person (an office chair
-    // has a head and shoulders), but never moves.
-    const PartShape& shape = shapes_[i];
-    const bool wholePerson = shape.hasFloor && headJudged(shape, settings_.person) && hasHead(shape, settings_.person);
-    c.person = looksLikePerson(shape, settings_.person) &&
-               (wholePerson || shape.cameIn ||
-                motion_.moved(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i]));
+    c.person = looksLikePerson(shapes_[i], settings_.person);
     c.keepable = couldBePerson(shapes_[i], settings_.person);
     c.centre = shapes_[i].centre;
     c.area = shapes_[i].area;
     // Both sides of a split (the part that kept its label lost cells to the other).
     c.splitOff = i >= foundCells_.size() || foundCells_[i] != parts_[i].cells;
   }
-  // Parts that may join a user they touch: pieces of a user going on, and things that move.
-  joinable_.assign(parts_.size() + 1, 0);
-  for (size_t c = 0; c < partLabels_.size(); ++c)
-    if (partLabels_[c] != 0 && c < userCells_.size() && userCells_[c] != 0) joinable_[partLabels_[c]] = 1;
-  for (size_t i = 0; i < parts_.size(); ++i)
-    if (!joinable_[i + 1] && motion_.moved(grid_, partLabels_, static_cast<uint16_t>(i + 1), parts_[i]))
-      joinable_[i + 1] = 1;
-  const size_t changesBefore = changes.size();
   tracks_.update(grid_.width, partLabels_, candidates_, userCells_, changes);
-  newUsers_.clear();
-  for (size_t k = changesBefore; k < changes.size(); ++k)
-    if (changes[k].event == UserEvent::New) newUsers_.push_back(changes[k].id);
-  attachLooseParts(grid_, partLabels_, parts_.size(), joinable_, newUsers_, userCells_, settings_.looseParts);
-  motion_.forgetUnder(userCells_);
+  attachLooseParts(grid_, partLabels_, parts_.size(), userCells_, settings_.looseParts);
 
   sinceUser_.resize(userCells_.size(), std::numeric_limits<uint16_t>::max());  // no user yet: long ago
   for (size_t c = 0; c < userCells_.size(); ++c)

@@ -12,7 +12,6 @@
 #include "tracker/src/floor_plane.h"
 #include "tracker/src/loose_parts.h"
 #include "tracker/src/merged_users.h"
-#include "tracker/src/motion.h"
 #include "tracker/src/parts.h"
 #include "tracker/src/person_shape.h"
 #include "tracker/src/side_by_side.h"
@@ -32,7 +31,6 @@ struct SegmenterSettings {
   PersonSettings person;
   TrackSettings tracks;
   LoosePartSettings looseParts;
-  MotionSettings motion;
   // Cells this close to the floor are floor (feet merge with it anyway).
   DepthTolerance floorBand{60, 3};
   // A pixel takes its grid cell's user where its own depth is this close to the cell's.
@@ -72,7 +70,6 @@ class Segmenter {
 
   SegmenterSettings settings_;
   Background background_;
-  Motion motion_;
   UserTracks tracks_;
   std::optional<FloorPlane> floor_;
   int frameWidth_ = 0, frameHeight_ = 0;
@@ -90,8 +87,6 @@ class Segmenter {
   std::vector<uint16_t> lastDepth_;  // last frame's grid depths
   std::vector<uint8_t> userMask_;
   std::vector<uint8_t> mayBePerson_;  // cells of parts that could be a person, not yet a user
-  std::vector<uint32_t> newUsers_;  // found this frame
-  std::vector<uint8_t> joinable_;     // by part label: may join a user it touches (attachLooseParts)
 };
 
 }  // namespace tracker

@@ -2,7 +2,6 @@
 #include "tracker/src/depth_files.h"
 #include "tracker/src/oni_reader.h"
 #include "tracker/src/segmenter.h"
-#include "tracker/eval/stepping_in.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +24,6 @@ Result segment(Segmenter& seg, const DepthFrame& f) {
   return r;
 }
 
-// Frames a person stepping into place is shown for: a third of a second at 30 fps.
-constexpr int kStillFrames = 10;
-
-using eval::steppingIn;
-
 TEST(RealFrames, EachUpperBodyIsOneUserAndTheSecondPersonIsAnother) {
   const struct {
     const char* file;
@@ -42,10 +36,8 @@ TEST(RealFrames, EachUpperBodyIsOneUserAndTheSecondPersonIsAnother) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const DepthFrame frame = readRawDepth(kData + "/depth-frames/" + c.file + ".gz");
-    // A person with no floor in view is taken once they move: here, as they step into place.
     Segmenter seg;
-    Result r;
-    for (int shown = 0; shown < kStillFrames; ++shown) r = segment(seg, steppingIn(frame, shown));
+    const Result r = segment(seg, frame);
     EXPECT_EQ(seg.users().size(), c.users);
     // Most of what the sensor saw is a person here (the background was cut away when recorded).
     size_t valid = 0, labelled = 0;
@@ -63,13 +55,10 @@ TEST(RealRecording, ThePersonRisingNearTheWallIsOneUserThatCoversThePersonAndNot
   Segmenter seg;
   Result r;
   size_t newUsers = 0;
-  // Cut by the picture's edges with no floor in view, the person is taken once they are seen to
-  // move: the first frame only shows where everything is.
-  constexpr size_t kFirstMoveSeen = 2;
-  for (size_t k = 0; k < frames.size(); ++k) {
-    r = segment(seg, frames[k]);
+  for (const DepthFrame& f : frames) {
+    r = segment(seg, f);
     for (const UserChange& c : r.changes) newUsers += c.event == UserEvent::New;
-    if (k >= kFirstMoveSeen) EXPECT_EQ(seg.users().size(), 1u) << "frame " << k;
+    EXPECT_EQ(seg.users().size(), 1u);
   }
   EXPECT_EQ(newUsers, 1u);
   // Pixels marked by hand on the last frame (x, y in the 640 × 480 map).

@@ -5,7 +5,6 @@
 #include "tracker/eval/joint_errors.h"
 #include "tracker/eval/person_tracking.h"
 #include "tracker/eval/real_marks.h"
-#include "tracker/eval/stepping_in.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_NotYetMet, SkeletonGoals,
                                            goal("WalkBehind", true), goal("WalkBehind", false)),
                          caseName);
 
-// A real frame shown as a person stepping into place and standing still for a second; its head or its hands against the marks.
+// A real frame shown as a still person for a second; its head or its hands against the marks.
 struct RealCase {
   const char* frame;
   bool head;
@@ -147,10 +146,7 @@ const RealTracked& realTracked(const std::string& name) {
   const DepthFrame& f = r.frame;
   r.camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
   PersonTracking tracking;
-  for (int i = 0; i < 30; ++i) {
-    const DepthFrame shown = steppingIn(f, i);
-    tracking.process({shown.width, shown.height, shown.mm.data()}, r.camera, std::nullopt);
-  }
+  for (int i = 0; i < 30; ++i) tracking.process({f.width, f.height, f.mm.data()}, r.camera, std::nullopt);
   if (tracking.tracked()) r.skeleton = tracking.skeleton();
   return r;
 }

@@ -1,8 +1,8 @@
 // tracker-draw [--skeleton] [--predicted] INPUT FRAME OUT.ppm
 // tracker-draw [--skeleton] [--predicted | --parts] --drawn NAME FRAME OUT.ppm
 //
-// Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, an
-// .oni recording or a fakenect session's folder), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
+// Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, or an
+// .oni recording), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
 // dance-small, dance-turning, crouch, arms-across, walk-behind; a corpus sequence or empty room of
 // tracker/eval/corpus.h by its name, as tracker-corpus-accuracy lists them; 640 × 480), up to frame FRAME
 // (0-based) and writes that frame as a picture: depth in grey (near is bright), users in colour, a
@@ -19,21 +19,19 @@
 // --skeleton also calibrates and fits the nearest person's skeleton (the drawn person in a drawn
 // sequence) and draws it as yellow lines between the joints, the drawn person's true skeleton in
 // cyan, prints each fitted joint beside the true one, and leaves out the guide lines. A single raw frame is
-// shown kStillRepeats times, as a person stepping into place and standing still (eval/stepping_in.h).
+// then shown kStillRepeats times, as a person standing still, so that calibration can complete.
 #include "tracker/src/body_parts/joint_proposals.h"
 #include "tracker/src/body_parts/cell_parts.h"
 #include "tracker/src/depth_files.h"
 #include "tracker/eval/corpus.h"
 #include "tracker/eval/drawn_sequences.h"
 #include "tracker/eval/joint_truth.h"
-#include "tracker/eval/stepping_in.h"
 #include "tracker/src/oni_reader.h"
 #include "tracker/eval/person_tracking.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -141,8 +139,7 @@ int main(int argc, char** argv) {
       for (const eval::DrawnSequence& s : sequences)
         if (s.name == input) sequence = &s;
       if (sequence == nullptr) throw std::runtime_error("no drawn sequence " + input);
-    } else if ((input.size() > 4 && input.substr(input.size() - 4) == ".oni") ||
-               std::filesystem::is_directory(input)) {  // a fakenect session's folder
+    } else if (input.size() > 4 && input.substr(input.size() - 4) == ".oni") {
       frames = readOniDepth(input);
     } else {
       frames.push_back(readRawDepth(input));
@@ -156,7 +153,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tracker-draw: %zu frames\n", count);
     return 1;
   }
-  const bool still = !drawn && frames.size() == 1;
+  const bool still = skeleton && !drawn && frames.size() == 1;
   std::optional<eval::SequencePlayer> player;
   if (sequence) player.emplace(*sequence, 640, 480);
   eval::DrawnFrame drawnFrame;
@@ -172,7 +169,7 @@ int main(int argc, char** argv) {
       camera = player->camera();
       if (drawnFrame.personListed) near = drawnFrame.truth[index(Joint::Torso)];
     } else {
-      f = still ? eval::steppingIn(frames[0], i) : frames[i];
+      f = frames[still ? 0 : i];
       camera = cameraFromFieldOfView(f.width, f.height, f.horizontalFov, f.verticalFov);
     }
     tracking.process({f.width, f.height, f.mm.data()}, camera, near);
@@ -187,10 +184,10 @@ int main(int argc, char** argv) {
       const Part& part = seg.parts()[p];
       std::printf(
           "  part %zu cells %d box x%d-%d y%d-%d area %.3f m2 w %.0f h %.0f top %.0f thick %.0f sheet %.0f "
-          "fill %.2f band %.0f %s%s%s%s -> %s\n",
+          "fill %.2f band %.0f %s%s%s -> %s\n",
           p + 1, part.cells, part.minX, part.maxX, part.minY, part.maxY, s.area / 1e6, s.width,
           s.heightExtent, s.top, s.thickness, s.sheetSize, s.fill, s.topBandWidth, s.touchesTop ? "T" : "",
-          s.touchesBottom ? "B" : "", s.touchesSide ? "S" : "", s.cameIn ? " in" : "", seg.candidates()[p].person ? "PERSON" : "-");
+          s.touchesBottom ? "B" : "", s.touchesSide ? "S" : "", seg.candidates()[p].person ? "PERSON" : "-");
     }
     for (const UserChange& c : tracking.changes())
       std::printf("  user %u event %d\n", c.id, static_cast<int>(c.event));
