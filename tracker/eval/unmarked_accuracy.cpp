@@ -21,17 +21,20 @@ using namespace tracker::eval;
 namespace {
 
 bool readSpan(const char* text, FrameSpan& span) {
-  return std::sscanf(text, "%d-%d", &span.first, &span.last) == 2 && span.first >= 1 && span.last >= span.first;
+  return std::sscanf(text, "%d-%d", &span.first, &span.last) == 2 && span.first >= 1 &&
+         span.last >= span.first;
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: tracker-unmarked-accuracy [--no-body-parts] [RECORDING [--empty A-B]... [--person A-B]... "
-               "[--passes N]]\n");
+  std::fprintf(
+      stderr,
+      "usage: tracker-unmarked-accuracy [--no-body-parts] [RECORDING [--empty A-B]... [--person A-B]... "
+      "[--passes N]]\n");
   return 2;
 }
 
-bool run(const std::string& path, const RecordingFacts& facts, const std::shared_ptr<const PartForest>& parts) {
+bool run(const std::string& path, const RecordingFacts& facts,
+         const std::shared_ptr<const PartForest>& parts) {
   std::vector<DepthFrame> frames;
   try {
     frames = readOniDepth(path);

@@ -53,7 +53,8 @@ UnmarkedFigures measureUnmarked(const std::vector<DepthFrame>& frames, const Rec
   UnmarkedFigures r;
   if (frames.empty()) return r;
   const DepthFrame& first = frames.front();
-  const Camera camera = cameraFromFieldOfView(first.width, first.height, first.horizontalFov, first.verticalFov);
+  const Camera camera =
+      cameraFromFieldOfView(first.width, first.height, first.horizontalFov, first.verticalFov);
   PersonTracking tracking({}, 0, std::move(parts));
   const int passes = std::max(1, facts.passes);
   for (int pass = 0; pass < passes; ++pass)
@@ -113,11 +114,12 @@ std::string formatUnmarked(const RecordingFacts& facts, const UnmarkedFigures& r
                 "exactly one user: %zu of %zu (%s); with a skeleton: %zu (%s); every shown joint on the "
                 "person: %zu of the skeleton frames (%s); joints shown per skeleton frame: %.1f.\n\n",
                 r.frames, r.emptyFramesWithUser, r.emptyFrames, r.firstUserInEmpty, r.personFramesOneUser,
-                r.personFrames, percent(r.personFramesOneUser, r.personFrames).c_str(), r.personFramesSkeleton,
-                percent(r.personFramesSkeleton, r.personFrames).c_str(), r.framesEveryJointOn,
-                percent(r.framesEveryJointOn, r.personFramesSkeleton).c_str(),
-                r.personFramesSkeleton ? static_cast<double>(skeletonShown) / static_cast<double>(r.personFramesSkeleton)
-                                       : 0.0);
+                r.personFrames, percent(r.personFramesOneUser, r.personFrames).c_str(),
+                r.personFramesSkeleton, percent(r.personFramesSkeleton, r.personFrames).c_str(),
+                r.framesEveryJointOn, percent(r.framesEveryJointOn, r.personFramesSkeleton).c_str(),
+                r.personFramesSkeleton
+                    ? static_cast<double>(skeletonShown) / static_cast<double>(r.personFramesSkeleton)
+                    : 0.0);
   out += line;
   out += "| Joint | shown (confidence ≥ 0.5) | on the person |\n|---|---|---|\n";
   size_t on = 0;

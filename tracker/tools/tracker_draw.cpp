@@ -1,8 +1,8 @@
 // tracker-draw [--skeleton] [--predicted] INPUT FRAME OUT.ppm
 // tracker-draw [--skeleton] [--predicted | --parts] --drawn NAME FRAME OUT.ppm
 //
-// Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, or an
-// .oni recording), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
+// Runs the segmentation over the depth frames of INPUT (a raw 640 × 480 frame, gzip or plain, an
+// .oni recording or a fakenect session's folder), or over a drawn sequence NAME (tracker/eval/drawn_sequences.h: dance,
 // dance-small, dance-turning, crouch, arms-across, walk-behind; a corpus sequence or empty room of
 // tracker/eval/corpus.h by its name, as tracker-corpus-accuracy lists them; 640 × 480), up to frame FRAME
 // (0-based) and writes that frame as a picture: depth in grey (near is bright), users in colour, a
@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
       for (const eval::DrawnSequence& s : sequences)
         if (s.name == input) sequence = &s;
       if (sequence == nullptr) throw std::runtime_error("no drawn sequence " + input);
-    } else if (input.size() > 4 && input.substr(input.size() - 4) == ".oni") {
+    } else if ((input.size() > 4 && input.substr(input.size() - 4) == ".oni") ||
+               std::filesystem::is_directory(input)) {  // a fakenect session's folder
       frames = readOniDepth(input);
     } else {
       frames.push_back(readRawDepth(input));

@@ -81,7 +81,8 @@ bool readFrame(const std::string& path, DepthPicture& out, std::string& error) {
     return false;
   }
   ++at;  // the one whitespace byte that ends the header
-  if (maxValue != 65535 || width == 0 || height == 0 || width > kMaxFakenectSide || height > kMaxFakenectSide) {
+  if (maxValue != 65535 || width == 0 || height == 0 || width > kMaxFakenectSide ||
+      height > kMaxFakenectSide) {
     error = "not a 16-bit PGM depth frame of at most 2048 x 2048 (header " + std::to_string(width) + " x " +
             std::to_string(height) + ", largest value " + std::to_string(maxValue) + ")";
     return false;
@@ -156,7 +157,8 @@ bool readFakenectDepth(const std::string& folder, DepthRecording& out, std::stri
       error = std::string(name) + ": " + problem;
       return false;
     }
-    if (!out.frames.empty() && (picture.width != out.frames[0].width || picture.height != out.frames[0].height)) {
+    if (!out.frames.empty() &&
+        (picture.width != out.frames[0].width || picture.height != out.frames[0].height)) {
       error = std::string(name) + ": its size differs from the first frame's";
       return false;
     }

@@ -15,8 +15,8 @@ namespace simsensor {
 // The sensor's raw disparity value that means "no reading".
 constexpr uint16_t kFakenectNoReading = 2047;
 // Disparity to depth, z = 1 / (a + b * raw) m: libfreenect's usual calibration of this sensor class.
-constexpr double kFakenectDisparityOffset = 3.3309495161;   // 1/m
-constexpr double kFakenectDisparitySlope = -0.0030711016;   // 1/m per raw step
+constexpr double kFakenectDisparityOffset = 3.3309495161;  // 1/m
+constexpr double kFakenectDisparitySlope = -0.0030711016;  // 1/m per raw step
 // Depths beyond this are noise of the conversion (raw values near the asymptote), not readings.
 constexpr double kFakenectFarthestMm = 10000;
 // The infrared camera's focal length at 640 x 480.

@@ -2,6 +2,7 @@
 // sensor, people hidden by objects; the noise model's statistics and shadow band; raw frames read
 // from files (plain and gzip) and played bit-exact.
 #include "example_scenes.h"
+#include "fakenect_session.h"
 #include "frame_painter.h"
 #include "osceleton.h"
 #include "recorded_depth.h"
@@ -479,6 +480,77 @@ TEST(ExampleScenes, TheDanceRecordingBecomesAScene) {
   EXPECT_FALSE(readOsceleton(cut, frames, error));
   EXPECT_NE(error.find("size is wrong"), std::string::npos) << error;
   std::remove(cut.c_str());
+}
+
+}  // namespace
+}  // namespace simsensor
+
+namespace simsensor {
+namespace {
+
+// A fakenect session of two 4 x 2 depth frames: raw disparity, little-endian despite the PGM header,
+// not mirrored; accelerometer files listed between them.
+std::string writeSession(const std::string& name, const std::string& index) {
+  const std::string dir = ::testing::TempDir() + name;
+  ::mkdir(dir.c_str(), 0700);
+  const uint16_t raw[2][8] = {{600, 700, 800, kFakenectNoReading, 0, 1, 2, 3}, {900, 900, 900, 900, 5, 6, 7, 8}};
+  for (int f = 0; f < 2; ++f) {
+    std::ofstream out(dir + "/d-" + std::to_string(f) + ".pgm", std::ios::binary);
+    out << "P5 4 2 65535\n";
+    for (uint16_t v : raw[f]) out.put(static_cast<char>(v & 0xff)).put(static_cast<char>(v >> 8));
+  }
+  std::ofstream(dir + "/INDEX.txt") << index;
+  return dir;
+}
+
+TEST(FakenectSession, IsReadInMillimetresMirroredInTheIndexOrder) {
+  const std::string dir = writeSession("fakenect_ok", "d-0.pgm\na-0.dump\r\nd-1.pgm\n");
+  DepthRecording r;
+  std::string error;
+  ASSERT_TRUE(readFakenectDepth(dir, r, error)) << error;
+  ASSERT_EQ(r.frames.size(), 2u);
+  EXPECT_EQ(r.frames[0].width, 4u);
+  EXPECT_EQ(r.frames[0].height, 2u);
+  // Row 0 mirrored: no reading (2047), then 800, 700 and 600 raw in mm; 1000 / (a + b * raw).
+  const std::vector<uint16_t> row0(r.frames[0].depth.begin(), r.frames[0].depth.begin() + 4);
+  EXPECT_EQ(row0, (std::vector<uint16_t>{0, fakenectDepthMm(800), fakenectDepthMm(700), fakenectDepthMm(600)}));
+  EXPECT_EQ(fakenectDepthMm(600), 672);   // 1000 / 1.48829 mm
+  EXPECT_EQ(fakenectDepthMm(1090), 0);    // past the conversion's asymptote
+  EXPECT_EQ(fakenectDepthMm(1080), 0);    // beyond 10 m
+  EXPECT_EQ(r.frames[1].depth[0], fakenectDepthMm(900));
+  // The field of view from the focal length, scaled to the picture's width.
+  EXPECT_DOUBLE_EQ(r.hfov, 2 * std::atan(2.0 / (kFakenectFocalPx * 4 / 640)));
+
+  // Played as a scene's recording, by its folder.
+  const Scene scene = parsed("scene 1\nrecording " + dir + "\nframe\n");
+  SceneRecordings recordings;
+  SceneError e;
+  ASSERT_TRUE(loadSceneRecordings(scene, "t", recordings, e)) << e.message();
+  EXPECT_EQ(recordings.width(), 4u);
+  EXPECT_EQ(recordings.backdrop(0)->depth, r.frames[0].depth);
+}
+
+TEST(FakenectSession, NamesWhatIsWrong) {
+  const struct {
+    std::string name, index, message;
+  } cases[] = {
+      {"fakenect_escape", "d-0.pgm\nd-../../etc/passwd\n", "INDEX.txt names 'd-../../etc/passwd'"},
+      {"fakenect_missing", "d-0.pgm\nd-9.pgm\n", "d-9.pgm: cannot open it"},
+      {"fakenect_empty", "a-0.dump\n", "INDEX.txt lists no depth frame"},
+  };
+  for (const auto& c : cases) {
+    DepthRecording r;
+    std::string error;
+    EXPECT_FALSE(readFakenectDepth(writeSession(c.name, c.index), r, error)) << c.name;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+  // A frame whose header promises more than it holds.
+  const std::string dir = writeSession("fakenect_short", "d-0.pgm\n");
+  std::ofstream(dir + "/d-0.pgm", std::ios::binary) << "P5 4 2 65535\n" << std::string(10, '\0');
+  DepthRecording r;
+  std::string error;
+  EXPECT_FALSE(readFakenectDepth(dir, r, error));
+  EXPECT_EQ(error, "d-0.pgm: it holds 10 bytes of samples; its header says 16");
 }
 
 }  // namespace
